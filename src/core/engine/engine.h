@@ -1,0 +1,141 @@
+// Engine: one running game — its services, its scene and the frame loop.
+//
+// Everything a component needs is reached from here through its object, so
+// two engines can run side by side in one process (tests do). A frame runs,
+// in order: events and host messages, fixed steps (physics, then routines
+// waiting for the fixed step), set-ups, per-frame steps, routines, animation
+// and other late systems, rendering, then end-of-frame removal and scene load.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "core/device/device.h"
+#include "core/host/host_bridge.h"
+#include "core/input/input.h"
+#include "core/log/log.h"
+#include "core/message/value.h"
+#include "core/prefs/pref_store.h"
+#include "core/random/random.h"
+#include "core/routine/routine_scheduler.h"
+#include "core/scene/assets.h"
+#include "core/scene/component_types.h"
+#include "core/scene/scene.h"
+#include "core/scene/scene_loader.h"
+#include "core/scene/scene_manager.h"
+#include "core/scene/templates.h"
+#include "core/time/time.h"
+
+namespace core {
+
+// A facility with a part in the frame (physics, animation, rendering, audio).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void beginFrame() {}
+    virtual void fixedStep(float /*dt*/) {}
+    virtual void lateStep(float /*dt*/) {}
+    virtual void render() {}
+    virtual void endFrame() {}
+};
+
+struct EngineConfig {
+    std::filesystem::path dataRoot = "data";
+    std::unique_ptr<PrefStore> prefs;      // default: in memory
+    std::unique_ptr<HostBridge> host;      // default: the desktop bridge (no host)
+    std::uint32_t seed = 5489u;
+    Platform platform = buildPlatform();
+    Device::Opener urlOpener;              // default: the system's
+    double fixedFrameTime = 1.0 / 60.0;    // the frame time of step()
+    bool render = false;                   // run render systems every frame
+    bool logToStderr = true;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Log& log() { return log_; }
+    Time& time() { return time_; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    Device& device() { return device_; }
+    PrefStore& prefs() { return *prefs_; }
+    HostBridge& host() { return *host_; }
+    RoutineScheduler& routines() { return routines_; }
+    ComponentTypes& types() { return types_; }
+    Assets& assets() { return assets_; }
+    Templates& templates() { return templates_; }
+    SceneLoader& loader() { return loader_; }
+    Scene& scene() { return scene_; }
+    SceneManager& scenes() { return scenes_; }
+    const std::filesystem::path& dataRoot() const { return dataRoot_; }
+
+    // Applies the project's input map to the virtual buttons.
+    void applyProjectInput();
+
+    template <class T>
+    T& addSystem(std::unique_ptr<T> system) {
+        T& ref = *system;
+        systems_.push_back({typeid(T), std::move(system)});
+        return ref;
+    }
+    template <class T>
+    T* system() const {
+        for (const auto& s : systems_)
+            if (s.type == typeid(T)) return static_cast<T*>(s.system.get());
+        return nullptr;
+    }
+
+    // Runs one frame that took `realSeconds` of wall time.
+    void frame(double realSeconds);
+    // Runs `frames` frames of the fixed frame time (headless, reproducible).
+    void step(int frames = 1);
+    void setRendering(bool on) { render_ = on; }
+    bool rendering() const { return render_; }
+    double fixedFrameTime() const { return fixedFrameTime_; }
+
+    // Watches every named message sent (tests' message watcher); empty to stop.
+    using MessageObserver = std::function<void(SceneObject& target, std::string_view message, const Value& arg)>;
+    void setMessageObserver(MessageObserver observer) { observer_ = std::move(observer); }
+    void observeMessage(SceneObject& target, std::string_view message, const Value& arg) {
+        if (observer_) observer_(target, message, arg);
+    }
+
+private:
+    void deliverHostMessages();
+
+    std::filesystem::path dataRoot_;
+    Log log_;
+    Time time_;
+    Random random_;
+    Input input_;
+    Device device_;
+    std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<HostBridge> host_;
+    RoutineScheduler routines_;
+    ComponentTypes types_;
+    Assets assets_;
+    Templates templates_;
+    SceneLoader loader_;
+    struct SystemEntry {
+        std::type_index type;
+        std::unique_ptr<EngineSystem> system;
+    };
+    std::vector<SystemEntry> systems_;
+    Scene scene_;
+    SceneManager scenes_;
+    MessageObserver observer_;
+    double fixedFrameTime_;
+    bool render_;
+};
+
+}  // namespace core

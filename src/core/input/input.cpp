@@ -1,0 +1,93 @@
+#include "core/input/input.h"
+
+#include <algorithm>
+
+#include "core/log/log.h"
+
+namespace core {
+
+void Input::defineButton(std::string name, std::vector<std::string> keys) {
+    buttons_[std::move(name)].keys = std::move(keys);
+}
+
+bool Input::hasButton(std::string_view name) const { return buttons_.find(name) != buttons_.end(); }
+
+Input::Button* Input::button(std::string_view name) {
+    auto it = buttons_.find(name);
+    return it == buttons_.end() ? nullptr : &it->second;
+}
+
+const Input::Button* Input::lookup(std::string_view name) const {
+    auto it = buttons_.find(name);
+    if (it != buttons_.end()) return &it->second;
+    if (std::find(reported_.begin(), reported_.end(), name) == reported_.end()) {
+        reported_.emplace_back(name);
+        log_.error("Input button \"" + std::string(name) + "\" is not set up in data/project.json");
+    }
+    return nullptr;
+}
+
+bool Input::getButtonDown(std::string_view name) const {
+    const Button* b = lookup(name);
+    return b && b->down;
+}
+
+bool Input::getButtonUp(std::string_view name) const {
+    const Button* b = lookup(name);
+    return b && b->up;
+}
+
+bool Input::getButton(std::string_view name) const {
+    const Button* b = lookup(name);
+    return b && (b->holders > 0 || b->down);
+}
+
+void Input::change(Button& b, bool press) {
+    if (press) {
+        if (b.holders++ == 0) ++b.frameDowns;
+    } else if (b.holders > 0) {
+        if (--b.holders == 0) ++b.frameUps;
+    }
+}
+
+void Input::keyDown(std::string_view key) {
+    if (std::find(heldKeys_.begin(), heldKeys_.end(), key) != heldKeys_.end()) return;  // key repeat
+    heldKeys_.emplace_back(key);
+    for (auto& [name, b] : buttons_)
+        if (std::find(b.keys.begin(), b.keys.end(), key) != b.keys.end()) change(b, true);
+}
+
+void Input::keyUp(std::string_view key) {
+    auto it = std::find(heldKeys_.begin(), heldKeys_.end(), key);
+    if (it == heldKeys_.end()) return;
+    heldKeys_.erase(it);
+    for (auto& [name, b] : buttons_)
+        if (std::find(b.keys.begin(), b.keys.end(), key) != b.keys.end()) change(b, false);
+}
+
+void Input::pressButton(std::string_view name) {
+    if (Button* b = button(name)) change(*b, true);
+    else lookup(name);
+}
+
+void Input::releaseButton(std::string_view name) {
+    if (Button* b = button(name)) change(*b, false);
+}
+
+void Input::releaseAll() {
+    heldKeys_.clear();
+    for (auto& [name, b] : buttons_) {
+        if (b.holders > 0) ++b.frameUps;
+        b.holders = 0;
+    }
+}
+
+void Input::beginFrame() {
+    for (auto& [name, b] : buttons_) {
+        b.down = b.frameDowns > 0;
+        b.up = b.frameUps > 0;
+        b.frameDowns = b.frameUps = 0;
+    }
+}
+
+}  // namespace core

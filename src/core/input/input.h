@@ -1,0 +1,61 @@
+// Input: virtual buttons by name ("Jump", "Submit", "Cancel").
+//
+// A backend (the SDL event pump, a touch control, a test, the autoplay bot)
+// reports key and button changes as they happen; beginFrame() turns what
+// arrived since the last frame into this frame's went-down / went-up edges.
+// A press and a release inside one frame count as both.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/message/type_info.h"
+
+namespace core {
+
+class Log;
+
+class Input {
+public:
+    explicit Input(Log& log) : log_(log) {}
+
+    // Maps a virtual button to key names (SDL key names: "Space", "Up", "Return", "Escape", "AC Back").
+    void defineButton(std::string name, std::vector<std::string> keys);
+    bool hasButton(std::string_view name) const;
+
+    // This frame's state. Asking for an undefined button logs one error and reads false.
+    bool getButtonDown(std::string_view name) const;
+    bool getButtonUp(std::string_view name) const;
+    bool getButton(std::string_view name) const;
+
+    // Backend side. Keys reach every button they are mapped to.
+    void keyDown(std::string_view key);
+    void keyUp(std::string_view key);
+    // Holds or lets go of a virtual button directly (touch controls, bots, tests).
+    void pressButton(std::string_view name);
+    void releaseButton(std::string_view name);
+    // Lets go of everything (the window lost focus).
+    void releaseAll();
+
+    void beginFrame();
+
+private:
+    struct Button {
+        std::vector<std::string> keys;
+        int holders = 0;  // keys and direct presses holding it now
+        bool down = false, up = false;
+        int frameDowns = 0, frameUps = 0;  // edges since the last beginFrame
+    };
+    Button* button(std::string_view name);
+    const Button* lookup(std::string_view name) const;
+    void change(Button& b, bool press);
+
+    Log& log_;
+    std::unordered_map<std::string, Button, StringHash, std::equal_to<>> buttons_;
+    std::vector<std::string> heldKeys_;
+    mutable std::vector<std::string> reported_;
+};
+
+}  // namespace core

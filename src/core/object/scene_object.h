@@ -1,0 +1,163 @@
+// SceneObject: a node of the scene tree.
+//
+// It has a name, a tag, an own active flag (and the one it has in the
+// hierarchy), a parent and children, a local transform (position x, y, z,
+// scale x, y, z, rotation about z in degrees) and an ordered list of
+// components. Objects belong to their engine's Scene; destroy() takes effect
+// at the end of the frame, after which every ObjectRef to it reads unset.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/math/vec.h"
+#include "core/message/value.h"
+#include "core/object/component.h"
+#include "core/object/ref.h"
+
+namespace core {
+
+class Engine;
+class Scene;
+class TypeInfo;
+
+enum class SendMode : std::uint8_t { RequireReceiver, DontRequireReceiver };
+
+// A 2D affine transform (x' = a x + c y + tx, y' = b x + d y + ty) with z carried alongside.
+struct Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0, z = 0;
+    Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+};
+
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+public:
+    SceneObject(Scene& scene, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    Scene& scene() const { return *scene_; }
+    Engine& engine() const;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag);
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+
+    // True once destroy() was called; the object is removed at the end of the frame.
+    bool destroyed() const { return destroyed_; }
+    void destroy();
+
+    SceneObject* parent() const { return parent_; }
+    const std::vector<SceneObject*>& children() const { return children_; }
+    // Re-parents this object (nullptr: to the root). With `keepWorld` the
+    // world position, rotation and scale stay as they were.
+    void setParent(SceneObject* parent, bool keepWorld = true);
+    SceneObject* root();
+    // Finds a descendant by a path of child names ("Base/FillAmount"),
+    // inactive ones included. An empty path or "." gives this object.
+    SceneObject* find(std::string_view path) const;
+    // The path of names from the root down to this object ("Canvas/Panel/Button").
+    std::string path() const;
+    bool isDescendantOf(const SceneObject& other) const;
+
+    // Transform.
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 p);
+    Vec3 localScale() const { return localScale_; }
+    void setLocalScale(Vec3 s);
+    float localRotation() const { return localRotation_; }
+    void setLocalRotation(float degrees);
+    Vec3 position() const;
+    void setPosition(Vec3 world);
+    float rotation() const;
+    void setRotation(float degrees);
+    Vec3 lossyScale() const;
+    const Affine& worldTransform() const;
+    Vec2 transformPoint(Vec2 local) const { return worldTransform().apply(local); }
+    Vec2 inverseTransformPoint(Vec2 world) const;
+    // Grows by one whenever the world transform of this object changes, for
+    // systems that mirror it (physics bodies, culling).
+    std::uint32_t transformVersion() const { return transformVersion_; }
+    // Sets the world pose without bumping the version seen by a mirror that
+    // wrote it (the physics writing back a body's pose).
+    void setWorldPoseFromMirror(Vec2 position, float degrees, std::uint32_t& mirrorVersion);
+
+    // Components.
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T>
+    T* getComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = getComponent<T>()) return t;
+        for (auto* child : children_)
+            if (auto* t = child->getComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    T& addComponent();
+    // Adds a component of a reflected type; it wakes at once when the object is live and active.
+    Component& addComponent(const TypeInfo& type);
+
+    // Calls operation `message` on every component of this object that has
+    // one, in component order. With RequireReceiver, finding none logs one
+    // error. Returns whether any component answered. An inactive object has
+    // no receivers.
+    bool sendMessage(std::string_view message, const Value& arg = {}, SendMode mode = SendMode::RequireReceiver);
+
+    // True once the object is part of its scene (not merely being built by a loader).
+    bool live() const { return live_; }
+
+private:
+    friend class Scene;
+    friend class SceneLoader;
+
+    void attachComponent(std::unique_ptr<Component> component, const TypeInfo& type);
+    void markTransformChanged();
+    void refreshActive(bool parentActive);
+    void removeChild(SceneObject* child);
+    void setTransformFromWorld(const Affine& parentWorld, Vec2 worldPos, float worldRot, Vec2 worldScale);
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyed_ = false;
+    bool live_ = false;
+    bool survivesLoad_ = false;
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    // Owns the children of an object being built until the scene takes them.
+    std::vector<std::shared_ptr<SceneObject>> stagedChildren_;
+
+    Vec3 localPosition_{};
+    Vec3 localScale_{1, 1, 1};
+    float localRotation_ = 0;
+    mutable Affine world_{};
+    mutable bool worldDirty_ = true;
+    std::uint32_t transformVersion_ = 1;
+};
+
+}  // namespace core

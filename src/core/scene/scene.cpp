@@ -1,0 +1,297 @@
+#include "core/scene/scene.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/engine/engine.h"
+#include "core/log/log.h"
+#include "core/scene/scene_loader.h"
+#include "core/scene/template.h"
+
+namespace core {
+
+namespace {
+
+bool untracked(const std::string& tag) { return tag.empty() || tag == "Untagged"; }
+
+// Runs one hook of one component; an escaping exception is logged, not fatal.
+template <class F>
+void guarded(Engine& engine, Component& c, const char* hook, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        engine.log().error(fmt::format("{}.{} on \"{}\" failed: {}", c.type().name, hook, c.object().name(), e.what()));
+    }
+}
+
+}  // namespace
+
+Scene::Scene(Engine& engine) : engine_(engine) {}
+
+Scene::~Scene() {
+    clearing_ = true;
+    for (auto& o : objects_) {
+        for (auto& c : o->components_) engine_.routines().stopAll(*c);
+        o->live_ = false;
+    }
+    objects_.clear();
+}
+
+SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
+    auto object = std::make_shared<SceneObject>(*this, std::move(name));
+    SceneObject& o = *object;
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+        o.activeInHierarchy_ = parent->activeInHierarchy_;
+    }
+    objects_.push_back(std::move(object));
+    o.live_ = true;
+    return o;
+}
+
+std::shared_ptr<SceneObject> Scene::createStaged(std::string name) {
+    return std::make_shared<SceneObject>(*this, std::move(name));
+}
+
+void Scene::registerTree(SceneObject& object) {
+    objects_.push_back(object.shared_from_this());
+    object.live_ = true;
+    if (!untracked(object.tag_)) byTag_[object.tag_].push_back(&object);
+    for (SceneObject* child : object.children_) registerTree(*child);
+    object.stagedChildren_.clear();
+}
+
+void Scene::adopt(const std::vector<std::shared_ptr<SceneObject>>& roots) {
+    // Staged trees keep their children alive through this list until registered.
+    for (const auto& root : roots) {
+        root->refreshActive(true);
+        registerTree(*root);
+    }
+    for (const auto& root : roots) wakeTree(*root);
+}
+
+void Scene::wakeTree(SceneObject& object) {
+    if (!object.activeInHierarchy_ || object.destroyed_) return;
+    wake(object);
+    const std::vector<SceneObject*> kids = object.children_;
+    for (SceneObject* child : kids)
+        if (child->parent_ == &object) wakeTree(*child);
+}
+
+void Scene::wake(SceneObject& object) {
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        if (!object.activeInHierarchy_ || object.destroyed_) return;
+        Component& c = *object.components_[i];
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            if (!c.listed_) {
+                c.listed_ = true;
+                updatable_.push_back(&c);
+            }
+            guarded(engine_, c, "awake", [&] { c.awake(); });
+        }
+        if (c.enabled_ && !c.enableCalled_ && object.activeInHierarchy_ && !object.destroyed_) {
+            c.enableCalled_ = true;
+            guarded(engine_, c, "onEnable", [&] { c.onEnable(); });
+            if (!c.started_) pendingStart_.push_back(&c);
+        }
+    }
+}
+
+void Scene::componentAdded(Component& component) {
+    if (component.object().activeInHierarchy_) wake(component.object());
+}
+
+void Scene::componentEnabled(Component& c, bool enabled) {
+    if (!c.object().activeInHierarchy_ || c.object().destroyed_) return;
+    if (enabled) {
+        wake(c.object());
+    } else if (c.enableCalled_) {
+        c.enableCalled_ = false;
+        guarded(engine_, c, "onDisable", [&] { c.onDisable(); });
+    }
+}
+
+SceneObject* Scene::instantiate(const Template& source, Vec3 position, float rotation, SceneObject* parent) {
+    LoadContext ctx(engine_, source.file());
+    auto root = engine_.loader().buildTemplate(source, ctx);
+    if (!root) {
+        for (const auto& e : ctx.errors()) engine_.log().error(e);
+        return nullptr;
+    }
+    root->localPosition_ = position;
+    root->localRotation_ = rotation;
+    root->markTransformChanged();
+    if (parent) {
+        root->parent_ = parent;
+        parent->children_.push_back(root.get());
+        root->refreshActive(parent->activeInHierarchy_);
+        root->setPosition(position);
+    } else {
+        root->refreshActive(true);
+    }
+    registerTree(*root);
+    wakeTree(*root);
+    return root.get();
+}
+
+SceneObject* Scene::findWithTag(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    if (it != byTag_.end()) {
+        for (SceneObject* o : it->second)
+            if (o->activeInHierarchy_ && !o->destroyed_) return o;
+        return nullptr;
+    }
+    if (!untracked(std::string(tag))) return nullptr;
+    for (const auto& o : objects_)
+        if (o->activeInHierarchy_ && !o->destroyed_ && o->tag_ == tag) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : objects_)
+        if (o->activeInHierarchy_ && !o->destroyed_ && o->tag_ == tag) out.push_back(o.get());
+    return out;
+}
+
+SceneObject* Scene::find(std::string_view nameOrPath) const {
+    const auto slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        std::string_view rest = nameOrPath.substr(slash + 1);
+        const std::string_view first = nameOrPath.substr(0, slash);
+        for (const auto& o : objects_) {
+            if (o->parent_ || o->destroyed_ || o->name_ != first) continue;
+            SceneObject* hit = o->find(rest);
+            if (hit && hit->activeInHierarchy_) return hit;
+        }
+        return nullptr;
+    }
+    for (const auto& o : objects_)
+        if (o->activeInHierarchy_ && !o->destroyed_ && o->name_ == nameOrPath) return o.get();
+    return nullptr;
+}
+
+SceneObject* Scene::findRoot(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (!o->parent_ && !o->destroyed_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Scene::roots() const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : objects_)
+        if (!o->parent_) out.push_back(o.get());
+    return out;
+}
+
+void Scene::forEachObject(const std::function<void(SceneObject&)>& fn) const {
+    for (std::size_t i = 0; i < objects_.size(); ++i) fn(*objects_[i]);
+}
+
+void Scene::keepAcrossLoads(SceneObject& object) {
+    SceneObject* root = object.root();
+    if (root != &object)
+        engine_.log().warning("Only root objects survive scene loads; keeping the root \"" + root->name() + "\" of \"" +
+                              object.name() + "\"");
+    root->survivesLoad_ = true;
+}
+
+bool Scene::survivesLoads(const SceneObject& object) const {
+    const SceneObject* o = &object;
+    while (o->parent_) o = o->parent_;
+    return o->survivesLoad_;
+}
+
+void Scene::runStarts() {
+    // Components woken during this pass (copies made in a set-up) start in it too.
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (c->started_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        guarded(engine_, *c, "start", [&] { c->start(); });
+    }
+    pendingStart_.clear();
+}
+
+void Scene::runUpdates() {
+    const std::size_t count = updatable_.size();
+    bool drop = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* c = updatable_[i];
+        if (!c->wantsUpdate_) {
+            drop = true;
+            continue;
+        }
+        if (!c->started_ || !c->isActiveAndEnabled()) continue;
+        guarded(engine_, *c, "update", [&] { c->update(); });
+        drop = drop || !c->wantsUpdate_;
+    }
+    if (drop)
+        std::erase_if(updatable_, [](Component* c) {
+            if (c->wantsUpdate_) return false;
+            c->listed_ = false;
+            return true;
+        });
+}
+
+void Scene::scheduleDestroy(SceneObject& object) {
+    std::vector<SceneObject*> stack{&object};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->destroyed_ = true;
+        for (SceneObject* c : o->children_) stack.push_back(c);
+    }
+    destroyQueue_.push_back(&object);
+}
+
+void Scene::unindexTag(SceneObject& object, const std::string& tag) {
+    if (untracked(tag)) return;
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) return;
+    std::erase(it->second, &object);
+    if (it->second.empty()) byTag_.erase(it);
+}
+
+void Scene::tagChanged(SceneObject& object, const std::string& oldTag) {
+    unindexTag(object, oldTag);
+    if (!untracked(object.tag_)) byTag_[object.tag_].push_back(&object);
+}
+
+void Scene::flushDestroyed() {
+    if (destroyQueue_.empty()) return;
+    std::vector<SceneObject*> queue;
+    queue.swap(destroyQueue_);
+    // Disable hooks first, while every object is still whole.
+    for (const auto& o : objects_) {
+        if (!o->destroyed_) continue;
+        for (auto& c : o->components_) {
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                guarded(engine_, *c, "onDisable", [&] { c->onDisable(); });
+            }
+            engine_.routines().stopAll(*c);
+        }
+    }
+    for (const auto& o : objects_) {
+        if (!o->destroyed_) continue;
+        if (o->parent_ && !o->parent_->destroyed_) o->parent_->removeChild(o.get());
+        unindexTag(*o, o->tag_);
+        o->live_ = false;
+    }
+    std::erase_if(pendingStart_, [](Component* c) { return c->object().destroyed(); });
+    std::erase_if(updatable_, [](Component* c) { return c->object().destroyed(); });
+    // Dropping the last owner frees the object; ObjectRefs to it now read unset.
+    std::erase_if(objects_, [](const std::shared_ptr<SceneObject>& o) { return o->destroyed_; });
+}
+
+void Scene::clearForLoad() {
+    for (const auto& o : objects_)
+        if (!o->parent_ && !o->survivesLoad_ && !o->destroyed_) scheduleDestroy(*o);
+    flushDestroyed();
+}
+
+}  // namespace core

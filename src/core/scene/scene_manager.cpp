@@ -1,0 +1,130 @@
+#include "core/scene/scene_manager.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "core/engine/engine.h"
+#include "core/scene/load_context.h"
+
+namespace core {
+
+namespace {
+
+bool readFile(const std::filesystem::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SceneManager::loadProject() {
+    const auto path = engine_.dataRoot() / "project.json";
+    std::string text;
+    if (!readFile(path, text)) return {path.string() + ": cannot be read (is the data folder there?)"};
+    return loadProjectJson(text, path.string());
+}
+
+std::vector<std::string> SceneManager::loadProjectJson(std::string_view text, const std::string& file) {
+    std::vector<std::string> errors;
+    if (parseProject(text, file, project_, errors)) engine_.applyProjectInput();
+    return errors;
+}
+
+void SceneManager::requestLoad(std::string_view name) {
+    if (project_.sceneIndex(name) < 0) {
+        engine_.log().error(fmt::format("Scene \"{}\" cannot be loaded: it is not in the scene list of project.json", name));
+        return;
+    }
+    pending_ = std::string(name);
+}
+
+void SceneManager::requestLoad(int index) {
+    if (index < 0 || index >= static_cast<int>(project_.scenes.size())) {
+        engine_.log().error(fmt::format("Scene index {} cannot be loaded: the scene list has {} scenes", index,
+                                        project_.scenes.size()));
+        return;
+    }
+    pending_ = project_.scenes[static_cast<std::size_t>(index)].name;
+}
+
+void SceneManager::applyPending() {
+    if (!pending_) return;
+    const std::string name = *pending_;
+    pending_.reset();
+    loadNow(name);
+}
+
+bool SceneManager::parse(std::string_view text, const std::string& file, nlohmann::json& out) {
+    try {
+        out = nlohmann::json::parse(text);
+        return true;
+    } catch (const nlohmann::json::parse_error& e) {
+        lastErrors_ = {file + ": not valid JSON (" + e.what() + ")"};
+        return false;
+    }
+}
+
+bool SceneManager::loadNow(std::string_view name) {
+    const int index = project_.sceneIndex(name);
+    if (index < 0) {
+        lastErrors_ = {fmt::format("Scene \"{}\" is not in the scene list of project.json", name)};
+        engine_.log().error(lastErrors_.front());
+        return false;
+    }
+    const auto path = engine_.dataRoot() / project_.scenes[static_cast<std::size_t>(index)].file;
+    std::string text;
+    nlohmann::json doc;
+    if (!readFile(path, text)) {
+        lastErrors_ = {path.string() + ": cannot be read"};
+    } else if (parse(text, path.string(), doc)) {
+        return load(std::string(name), index, doc, path.string());
+    }
+    for (const auto& e : lastErrors_) engine_.log().error(e);
+    return false;
+}
+
+bool SceneManager::loadFromJson(std::string_view name, std::string_view json, const std::string& file) {
+    nlohmann::json doc;
+    const std::string label = file.empty() ? std::string(name) + ".json" : file;
+    if (!parse(json, label, doc)) {
+        for (const auto& e : lastErrors_) engine_.log().error(e);
+        return false;
+    }
+    return load(std::string(name), project_.sceneIndex(name), doc, label);
+}
+
+bool SceneManager::load(const std::string& name, int index, const nlohmann::json& doc, const std::string& file) {
+    LoadContext ctx(engine_, file);
+    auto roots = engine_.loader().buildScene(doc, ctx);
+    if (!ctx.ok()) {
+        lastErrors_ = ctx.errors();
+        for (const auto& e : lastErrors_) engine_.log().error(e);
+        engine_.log().error(fmt::format("Scene \"{}\" was not loaded: {} error(s) in {}", name, lastErrors_.size(), file));
+        return false;
+    }
+    lastErrors_.clear();
+    engine_.scene().clearForLoad();
+    currentName_ = name;
+    currentIndex_ = index;
+    engine_.scene().adopt(roots);
+    const auto listeners = listeners_;
+    for (const auto& [id, l] : listeners) l(currentName_, currentIndex_);
+    return true;
+}
+
+int SceneManager::onSceneLoaded(Listener listener) {
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void SceneManager::removeListener(int id) {
+    std::erase_if(listeners_, [id](const auto& p) { return p.first == id; });
+}
+
+}  // namespace core

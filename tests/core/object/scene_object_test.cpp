@@ -1,0 +1,92 @@
+// The scene tree: transforms, re-parenting, finding objects.
+#include <gtest/gtest.h>
+
+#include "support/test_engine.h"
+
+using testing_support::TestEngine;
+
+namespace {
+
+void expectNear(core::Vec3 got, core::Vec3 want) {
+    EXPECT_NEAR(got.x, want.x, 1e-5f);
+    EXPECT_NEAR(got.y, want.y, 1e-5f);
+    EXPECT_NEAR(got.z, want.z, 1e-5f);
+}
+
+}  // namespace
+
+TEST(SceneObject, WorldTransformComposesParentPositionRotationAndScale) {
+    TestEngine t;
+    auto& parent = t.scene().createObject("Parent");
+    parent.setLocalPosition({10, 0, 1});
+    parent.setLocalRotation(90);
+    parent.setLocalScale({2, 2, 1});
+    auto& child = t.scene().createObject("Child", &parent);
+    child.setLocalPosition({1, 0, 0});
+    expectNear(child.position(), {10, 2, 1});
+    EXPECT_FLOAT_EQ(child.rotation(), 90);
+    expectNear(child.lossyScale(), {2, 2, 1});
+    parent.setLocalPosition({0, 0, 0});
+    expectNear(child.position(), {0, 2, 0});  // moving the parent carries the child
+}
+
+TEST(SceneObject, ReparentingKeepsTheWorldPose) {
+    TestEngine t;
+    auto& column = t.scene().createObject("Column");
+    column.setLocalPosition({7, -3, 0});
+    auto& player = t.scene().createObject("Player");
+    player.setLocalPosition({7.25f, -1, 0});
+    player.setLocalScale({0.5f, 0.5f, 0.5f});
+    const auto versionBefore = player.transformVersion();
+    player.setParent(&column);
+    expectNear(player.position(), {7.25f, -1, 0});
+    expectNear(player.localPosition(), {0.25f, 2, 0});
+    expectNear(player.lossyScale(), {0.5f, 0.5f, 0.5f});
+    EXPECT_NE(player.transformVersion(), versionBefore);
+    column.setPosition({8, -2, 0});
+    expectNear(player.position(), {8.25f, 0, 0});
+    player.setParent(nullptr);
+    expectNear(player.position(), {8.25f, 0, 0});
+    EXPECT_EQ(player.parent(), nullptr);
+    EXPECT_TRUE(column.children().empty());
+}
+
+TEST(SceneObject, CannotBecomeAChildOfItsOwnDescendant) {
+    TestEngine t;
+    auto& a = t.scene().createObject("A");
+    auto& b = t.scene().createObject("B", &a);
+    a.setParent(&b);
+    EXPECT_EQ(a.parent(), nullptr);
+    EXPECT_EQ(t.logCount("own descendant"), 1u);
+}
+
+TEST(SceneObject, FindsByTagNameAndPathOnlyAmongActiveObjects) {
+    TestEngine t;
+    t.loadScene(R"({"objects": [
+      {"name": "Controller", "tag": "GameController"},
+      {"name": "Hidden", "tag": "Player", "active": false},
+      {"name": "Hero", "tag": "Player"},
+      {"name": "CustomCanvas", "children": [{"name": "Panel", "active": false,
+        "children": [{"name": "RewardDialog"}]}]}
+    ]})");
+    EXPECT_EQ(t.scene().findWithTag("GameController")->name(), "Controller");
+    EXPECT_EQ(t.scene().findWithTag("Player")->name(), "Hero");
+    EXPECT_EQ(t.scene().findAllWithTag("Player").size(), 1u);
+    EXPECT_EQ(t.scene().findWithTag("Nothing"), nullptr);
+    EXPECT_EQ(t.scene().find("Hidden"), nullptr);
+    EXPECT_EQ(t.scene().find("Hero")->tag(), "Player");
+    // A child path finds inactive children, as a lookup below an object does.
+    auto* canvas = t.scene().find("CustomCanvas");
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(canvas->find("Panel/RewardDialog"), nullptr);
+    EXPECT_EQ(canvas->find("Panel/RewardDialog")->path(), "CustomCanvas/Panel/RewardDialog");
+    EXPECT_EQ(canvas->find("Panel/Nope"), nullptr);
+    // The scene-wide path lookup is for active objects only.
+    EXPECT_EQ(t.scene().find("CustomCanvas/Panel/RewardDialog"), nullptr);
+    canvas->find("Panel")->setActive(true);
+    EXPECT_NE(t.scene().find("CustomCanvas/Panel/RewardDialog"), nullptr);
+    // Tags changed at run time are found.
+    t.scene().find("Hero")->setTag("MainCamera");
+    EXPECT_EQ(t.scene().findWithTag("Player"), nullptr);
+    EXPECT_EQ(t.scene().findWithTag("MainCamera")->name(), "Hero");
+}

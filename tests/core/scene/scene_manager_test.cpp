@@ -1,0 +1,115 @@
+// The scene list, loading by name at the end of the frame, and the project file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/probe.h"
+#include "support/test_engine.h"
+
+using testing_support::TestEngine;
+
+namespace {
+
+// A data folder with a project and three tiny scenes.
+struct DataFolder {
+    std::filesystem::path root;
+    DataFolder() {
+        root = std::filesystem::temp_directory_path() /
+               ("pl_scenes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(root / "scenes");
+        write("project.json", R"({"scenes": ["MainMenu", "Game", {"name": "Stats", "file": "scenes/Statistics.json"}]})");
+        write("scenes/MainMenu.json", R"({"objects": [{"name": "Title"}]})");
+        write("scenes/Game.json", R"({"objects": [{"name": "Controller", "tag": "GameController"}]})");
+        write("scenes/Statistics.json", R"({"objects": [{"name": "Table"}]})");
+    }
+    ~DataFolder() { std::filesystem::remove_all(root); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
+};
+
+core::EngineConfig configFor(const DataFolder& d) {
+    core::EngineConfig c;
+    c.dataRoot = d.root;
+    return c;
+}
+
+}  // namespace
+
+TEST(SceneManager, LoadsByNameAtTheEndOfTheFrameAndTheLastRequestWins) {
+    DataFolder data;
+    TestEngine t(configFor(data));
+    ASSERT_TRUE(t->scenes().loadProject().empty());
+    ASSERT_TRUE(t->scenes().loadNow("MainMenu"));
+    EXPECT_EQ(t->scenes().currentIndex(), 0);
+    t->scenes().requestLoad("Game");
+    t->scenes().requestLoad("Stats");
+    EXPECT_EQ(t->scenes().currentName(), "MainMenu") << "a load never runs in the middle of a frame";
+    t.step();
+    EXPECT_EQ(t->scenes().currentName(), "Stats");
+    EXPECT_EQ(t->scenes().currentIndex(), 2);
+    EXPECT_NE(t.scene().find("Table"), nullptr);
+    EXPECT_EQ(t.scene().find("Title"), nullptr);
+}
+
+TEST(SceneManager, UnknownSceneIsLoggedAndIgnored) {
+    DataFolder data;
+    TestEngine t(configFor(data));
+    ASSERT_TRUE(t->scenes().loadProject().empty());
+    ASSERT_TRUE(t->scenes().loadNow("MainMenu"));
+    t->scenes().requestLoad("Credits");
+    t->scenes().requestLoad(7);
+    t.step();
+    EXPECT_EQ(t->scenes().currentName(), "MainMenu");
+    EXPECT_EQ(t.logCount("Credits"), 1u);
+    EXPECT_EQ(t.logCount("index 7"), 1u);
+}
+
+TEST(SceneManager, NotifiesListenersAfterTheNewSceneWoke) {
+    DataFolder data;
+    data.write("scenes/Game.json", R"({"objects": [{"name": "P", "components": [{"type": "Probe", "label": "p"}]}]})");
+    TestEngine t(configFor(data));
+    ASSERT_TRUE(t->scenes().loadProject().empty());
+    std::vector<std::string> seen;
+    t->scenes().onSceneLoaded([&](const std::string& name, int index) {
+        seen.push_back(name + " " + std::to_string(index) + " after " +
+                       testing_support::Probe::journal().back());
+    });
+    ASSERT_TRUE(t->scenes().loadNow("Game"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Game 1 after p:enable"}));
+}
+
+struct ProjectCase {
+    const char* name;
+    const char* json;
+    const char* error;
+};
+
+class BrokenProject : public testing::TestWithParam<ProjectCase> {};
+
+TEST_P(BrokenProject, NamesTheFileThePathAndTheProblem) {
+    TestEngine t;
+    auto errors = t->scenes().loadProjectJson(GetParam().json, "data/project.json");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find(GetParam().error), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].rfind("data/project.json", 0), 0u) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SceneManager, BrokenProject,
+    testing::Values(ProjectCase{"DuplicateScene", R"({"scenes": ["Game", "Menu", "Game"]})",
+                                "/scenes/2: scene \"Game\" is listed twice"},
+                    ProjectCase{"SceneNotAName", R"({"scenes": [3]})", "/scenes/0: expected a scene name"},
+                    ProjectCase{"BadWindow", R"({"window": {"width": -5}})", "/window/width: expected a whole number"},
+                    ProjectCase{"BadInput", R"({"input": {"Jump": "Space"}})", "/input/Jump: expected a list"},
+                    ProjectCase{"UnknownKey", R"({"scene": []})", "/scene: unknown field"},
+                    ProjectCase{"NotJson", R"({)", "not valid JSON"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneManager, ProjectInputMapReachesTheVirtualButtons) {
+    TestEngine t;
+    ASSERT_TRUE(t->scenes().loadProjectJson(R"({"input": {"Jump": ["J"]}})", "p.json").empty());
+    t->input().keyDown("J");
+    t.step();
+    EXPECT_TRUE(t->input().getButtonDown("Jump"));
+}
