@@ -7,9 +7,9 @@
 namespace core {
 
 void TypeInfo::index() {
-    opIndex_.clear();
+    opHashes_.clear();
     fieldIndex_.clear();
-    for (std::size_t i = 0; i < ops.size(); ++i) opIndex_.emplace(ops[i].name, i);
+    for (std::size_t i = 0; i < ops.size(); ++i) opHashes_.emplace_back(StringHash{}(ops[i].name), i);
     for (std::size_t i = 0; i < fields.size(); ++i) fieldIndex_.emplace(fields[i].name, i);
 }
 

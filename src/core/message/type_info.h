@@ -46,9 +46,13 @@ public:
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
 
-    const OpInfo* findOp(std::string_view opName) const {
-        auto it = opIndex_.find(opName);
-        return it == opIndex_.end() ? nullptr : &ops[it->second];
+    const OpInfo* findOp(std::string_view opName) const { return findOp(opName, StringHash{}(opName)); }
+    // The same with the name's StringHash already computed: a message hashes
+    // its name once however many components it visits.
+    const OpInfo* findOp(std::string_view opName, std::size_t hash) const {
+        for (const auto& [h, i] : opHashes_)
+            if (h == hash && ops[i].name == opName) return &ops[i];
+        return nullptr;
     }
     const FieldInfo* findField(std::string_view fieldName) const {
         auto it = fieldIndex_.find(fieldName);
@@ -58,7 +62,7 @@ public:
     void index();
 
 private:
-    std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> opIndex_;
+    std::vector<std::pair<std::size_t, std::size_t>> opHashes_;  // (name hash, index in ops)
     std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> fieldIndex_;
 };
 

@@ -238,9 +238,10 @@ bool SceneObject::sendMessage(std::string_view message, const Value& arg, SendMo
     e.observeMessage(*this, message, arg);
     bool answered = false;
     if (activeInHierarchy_) {
+        const std::size_t hash = StringHash{}(message);
         for (std::size_t i = 0; i < components_.size(); ++i) {
             Component& c = *components_[i];
-            const OpInfo* op = c.type_->findOp(message);
+            const OpInfo* op = c.type_->findOp(message, hash);
             if (!op) continue;
             answered = true;
             std::string error;

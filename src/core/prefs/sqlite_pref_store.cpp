@@ -1,0 +1,455 @@
+#include "core/prefs/sqlite_pref_store.h"
+
+#include <SDL2/SDL_filesystem.h>
+#include <SDL2/SDL_stdinc.h>
+#include <sqlite3.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "core/log/log.h"
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* typeInt = "int";
+constexpr const char* typeFloat = "float";
+
+// The value column holds an int as itself and a float as its IEEE-754 bit
+// pattern: SQLite's REAL would turn NaN into NULL and store -0.0 as 0.
+constexpr const char* createSql =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE prefs ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " type TEXT NOT NULL CHECK (type IN ('int', 'float')),"
+    " value INTEGER NOT NULL"
+    ") WITHOUT ROWID;"
+    "PRAGMA application_id = 1347178566;"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
+static_assert(SqlitePrefStore::applicationId == 1347178566 && SqlitePrefStore::schemaVersion == 1,
+              "createSql must write the constants the store checks");
+
+// Errors that mean the bytes are not a database we can trust, as opposed to a
+// file we cannot reach right now (permissions, locks, a full disk).
+bool meansNotOurs(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Runs a statement that yields one row and gives its first column as text.
+int queryText(sqlite3* db, const char* sql, std::string& out) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            out.assign(text != nullptr ? text : "");
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_ERROR;
+        }
+    }
+    sqlite3_finalize(statement);
+    return rc;
+}
+
+int queryInt(sqlite3* db, const char* sql, long long& out) {
+    std::string text;
+    const int rc = queryText(db, sql, text);
+    if (rc == SQLITE_OK) out = std::strtoll(text.c_str(), nullptr, 10);
+    return rc;
+}
+
+bool exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// "<path>.broken-YYYYMMDD-HHMMSS", with "-N" added when that name is taken.
+std::string brokenPathFor(const std::string& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".broken-" + stamp;
+    std::string candidate = base;
+    for (int n = 1; exists(candidate); ++n) candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
+bool moveAside(const std::string& path, const std::string& aside, std::string& error) {
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    // SQLite would replay a journal left beside the old file into the fresh
+    // one, so a journal with content goes along; the shared-memory index and
+    // empty journals hold nothing and are dropped.
+    for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        const std::string side = path + suffix;
+        if (!exists(side)) continue;
+        const bool keep = std::string_view(suffix) != "-shm" && fs::file_size(side, ec) > 0 && !ec;
+        if (keep) fs::rename(side, aside + suffix, ec);
+        if (!keep || ec) fs::remove(side, ec);
+    }
+    return true;
+}
+
+// SQLite's message, with the system's reason for errors that come from a
+// file operation ("Is a directory"); for others the last system error is
+// unrelated and would mislead.
+std::string describe(sqlite3* db) {
+    std::string text = sqlite3_errmsg(db);
+    const int primary = sqlite3_extended_errcode(db) & 0xff;
+    const int error = sqlite3_system_errno(db);
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && error != 0) {
+        text += std::string(" (") + std::strerror(error) + ")";
+    }
+    return text;
+}
+
+// quick_check reports over several lines; a log line wants one, and short.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    constexpr std::size_t limit = 200;
+    if (text.size() > limit) text = text.substr(0, limit) + "...";
+    return text;
+}
+
+void bindKey(sqlite3_stmt* statement, std::string_view key) {
+    // An empty view may have a null data pointer, which SQLite would bind as NULL.
+    sqlite3_bind_text(statement, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+void SqlitePrefStore::DbCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+void SqlitePrefStore::StatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+SqlitePrefStore::SqlitePrefStore(std::string path, Log& log) : path_(std::move(path)), log_(log) {}
+
+SqlitePrefStore::~SqlitePrefStore() { closeDb(); }
+
+std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path, Log& log) {
+    std::unique_ptr<SqlitePrefStore> store(new SqlitePrefStore(path, log));
+    if (path.empty()) {
+        store->cannotSave("no file was given for them");
+        return store;
+    }
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        if (ec) {
+            store->cannotSave("cannot create the folder " + parent.string() + " for " + path + ": " + ec.message());
+            return store;
+        }
+    }
+
+    Attempt attempt = store->connect();
+    if (attempt.outcome == Outcome::NotOurs) {
+        const std::string aside = brokenPathFor(path);
+        std::string error;
+        if (!moveAside(path, aside, error)) {
+            store->cannotSave(path + " is not a usable preference file (" + attempt.detail +
+                              ") and cannot be moved aside to " + aside + ": " + error);
+            return store;
+        }
+        log.warning("preferences: " + path + " was not a usable preference file (" + attempt.detail +
+                    "); moved it to " + aside + " and started a fresh one");
+        attempt = store->connect();
+    }
+    if (attempt.outcome != Outcome::Ready) {
+        const bool read = store->readSavedValues();
+        store->cannotSave("cannot open " + path + ": " + attempt.detail + (read ? "; its saved values were read" : ""));
+    } else if (sqlite3_db_readonly(store->db_.get(), "main") == 1) {
+        store->cannotSave(path + " is read-only");
+    }
+    return store;
+}
+
+SqlitePrefStore::Attempt SqlitePrefStore::connect() {
+    closeDb();
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) return {Outcome::Failed, raw != nullptr ? describe(raw) : sqlite3_errstr(rc)};
+    sqlite3_extended_result_codes(raw, 1);
+    // Until the file proves ours, closing must not fold another program's
+    // WAL into its database: a file moved aside stays as it was found.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    Attempt attempt = checkAndPrepare(raw);
+    if (attempt.outcome == Outcome::Ready) attempt = load(raw);
+    if (attempt.outcome != Outcome::Ready) {
+        closeDb();
+        cache_.deleteAll();
+        return attempt;
+    }
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    db_ = std::move(db);
+    return attempt;
+}
+
+// A read-only folder or file system keeps SQLite from making the files WAL
+// needs, so a store that cannot be opened is read once as an immutable file:
+// the player still sees the saved values this session (all but what a crash
+// left in the WAL alone, which an immutable read cannot see).
+bool SqlitePrefStore::readSavedValues() {
+    std::error_code ec;
+    if (!fs::is_regular_file(path_, ec)) return false;
+    std::string uri = "file:";
+    for (const char c : path_) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const Db db(raw);
+    long long version = 0;
+    long long appId = 0;
+    if (rc != SQLITE_OK || queryInt(raw, "PRAGMA application_id", appId) != SQLITE_OK ||
+        queryInt(raw, "PRAGMA user_version", version) != SQLITE_OK || appId != applicationId ||
+        version != schemaVersion) {
+        return false;
+    }
+    if (load(raw).outcome != Outcome::Ready) {
+        cache_.deleteAll();
+        return false;
+    }
+    return true;
+}
+
+SqlitePrefStore::Attempt SqlitePrefStore::checkAndPrepare(sqlite3* db) {
+    auto failure = [db](int rc) {
+        if (meansNotOurs(rc)) return Attempt{Outcome::NotOurs, sqlite3_errmsg(db)};
+        return Attempt{Outcome::Failed, describe(db)};
+    };
+
+    std::string check;
+    int rc = queryText(db, "PRAGMA quick_check", check);
+    if (rc != SQLITE_OK) return failure(rc);
+    if (check != "ok") return {Outcome::NotOurs, "damaged: " + oneLine(check)};
+
+    long long version = 0;
+    long long appId = 0;
+    long long objects = 0;
+    if ((rc = queryInt(db, "PRAGMA user_version", version)) != SQLITE_OK ||
+        (rc = queryInt(db, "PRAGMA application_id", appId)) != SQLITE_OK ||
+        (rc = queryInt(db, "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK) {
+        return failure(rc);
+    }
+    const bool fresh = objects == 0 && version == 0 && appId == 0;
+    if (!fresh) {
+        if (appId != applicationId) return {Outcome::NotOurs, "it is another program's database"};
+        if (version > schemaVersion) {
+            return {Outcome::NotOurs, "a newer version of the game wrote it: schema " + std::to_string(version) +
+                                          ", this one knows " + std::to_string(schemaVersion)};
+        }
+        if (version != schemaVersion) {
+            return {Outcome::NotOurs, "its schema version " + std::to_string(version) + " is unknown"};
+        }
+    }
+
+    // WAL failing here (a read-only file) still leaves the values readable;
+    // the first write then reports the problem.
+    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    if (meansNotOurs(rc)) return failure(rc);
+
+    if (fresh) {
+        rc = sqlite3_exec(db, createSql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            Attempt attempt = failure(rc);
+            if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return attempt;
+        }
+    }
+
+    const bool prepared =
+        prepare(db,
+                "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
+                " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                upsert_) &&
+        prepare(db, "DELETE FROM prefs WHERE key = ?1", erase_) && prepare(db, "DELETE FROM prefs", clear_) &&
+        prepare(db, "BEGIN IMMEDIATE", begin_) && prepare(db, "COMMIT", commit_) &&
+        prepare(db, "ROLLBACK", rollback_);
+    if (!prepared) {
+        rc = sqlite3_extended_errcode(db);
+        // Our id and version with no table of ours means the file was damaged or tampered with.
+        if ((rc & 0xff) == SQLITE_ERROR) return {Outcome::NotOurs, std::string("its table is wrong: ") + sqlite3_errmsg(db)};
+        return failure(rc);
+    }
+    return {Outcome::Ready, {}};
+}
+
+bool SqlitePrefStore::prepare(sqlite3* db, const char* sql, Statement& out) {
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    out.reset(statement);
+    return rc == SQLITE_OK;
+}
+
+SqlitePrefStore::Attempt SqlitePrefStore::load(sqlite3* db) {
+    Statement select;
+    if (!prepare(db, "SELECT key, type, value FROM prefs", select)) {
+        return {Outcome::NotOurs, std::string("its table is wrong: ") + sqlite3_errmsg(db)};
+    }
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+        const std::string key(keyText != nullptr ? keyText : "",
+                              static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 0)));
+        const auto* typeText = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 1));
+        const std::string_view type = typeText != nullptr ? typeText : "";
+        const sqlite3_int64 value = sqlite3_column_int64(select.get(), 2);
+        // The table's CHECK keeps the type to these two; a value out of range
+        // can only come from outside hands and is dropped rather than wrapped.
+        if (type == typeInt && value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+            cache_.set(key, static_cast<int>(value));
+        } else if (type == typeFloat && value >= 0 && value <= std::numeric_limits<std::uint32_t>::max()) {
+            cache_.set(key, std::bit_cast<float>(static_cast<std::uint32_t>(value)));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        if (meansNotOurs(rc)) return {Outcome::NotOurs, sqlite3_errmsg(db)};
+        return {Outcome::Failed, describe(db)};
+    }
+    return {Outcome::Ready, {}};
+}
+
+void SqlitePrefStore::closeDb() {
+    upsert_.reset();
+    erase_.reset();
+    clear_.reset();
+    begin_.reset();
+    commit_.reset();
+    rollback_.reset();
+    db_.reset();
+}
+
+int SqlitePrefStore::getInt(std::string_view key, int fallback) const { return cache_.getInt(key, fallback); }
+
+float SqlitePrefStore::getFloat(std::string_view key, float fallback) const { return cache_.getFloat(key, fallback); }
+
+bool SqlitePrefStore::hasKey(std::string_view key) const { return cache_.hasKey(key); }
+
+void SqlitePrefStore::setInt(std::string_view key, int value) {
+    cache_.setInt(key, value);
+    save(key);
+}
+
+void SqlitePrefStore::setFloat(std::string_view key, float value) {
+    cache_.setFloat(key, value);
+    save(key);
+}
+
+void SqlitePrefStore::deleteKey(std::string_view key) {
+    cache_.deleteKey(key);
+    save(key);
+}
+
+void SqlitePrefStore::deleteAll() {
+    cache_.deleteAll();
+    if (!db_) return;
+    afterWrite(behind_ ? rewriteAll() : run(clear_.get()));
+}
+
+bool SqlitePrefStore::saving() const { return db_ && !behind_ && sqlite3_db_readonly(db_.get(), "main") == 0; }
+
+void SqlitePrefStore::save(std::string_view key) {
+    if (!db_) return;
+    afterWrite(behind_ ? rewriteAll() : writeKey(key));
+}
+
+bool SqlitePrefStore::writeKey(std::string_view key) {
+    const PrefValue* value = cache_.find(key);
+    if (value == nullptr) {
+        bindKey(erase_.get(), key);
+        return run(erase_.get());
+    }
+    sqlite3_stmt* statement = upsert_.get();
+    bindKey(statement, key);
+    if (const int* i = std::get_if<int>(value)) {
+        sqlite3_bind_text(statement, 2, typeInt, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(statement, 3, *i);
+    } else {
+        sqlite3_bind_text(statement, 2, typeFloat, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(statement, 3, std::bit_cast<std::uint32_t>(std::get<float>(*value)));
+    }
+    return run(statement);
+}
+
+// After a failed write the file may miss any number of changes, so the next
+// write replaces its whole content with the memory copy in one transaction.
+bool SqlitePrefStore::rewriteAll() {
+    if (!run(begin_.get())) return false;
+    bool ok = run(clear_.get());
+    for (auto it = cache_.entries().begin(); ok && it != cache_.entries().end(); ++it) ok = writeKey(it->first);
+    if (ok) ok = run(commit_.get());
+    if (!ok && sqlite3_get_autocommit(db_.get()) == 0) {
+        const std::string error = lastError_;
+        run(rollback_.get());
+        lastError_ = error;
+    }
+    return ok;
+}
+
+bool SqlitePrefStore::run(sqlite3_stmt* statement) {
+    const int rc = sqlite3_step(statement);
+    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    if (!ok) lastError_ = describe(db_.get());
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return ok;
+}
+
+void SqlitePrefStore::afterWrite(bool ok) {
+    if (ok) {
+        if (behind_) log_.info("preferences: saving to " + path_ + " again");
+        behind_ = false;
+        return;
+    }
+    behind_ = true;
+    cannotSave("writing to " + path_ + " failed: " + lastError_);
+}
+
+void SqlitePrefStore::cannotSave(std::string_view reason) {
+    if (warned_) return;
+    warned_ = true;
+    log_.warning("preferences cannot be saved: " + std::string(reason) +
+                 "; this session's changes are kept in memory only");
+}
+
+std::string defaultPrefPath() {
+    char* folder = SDL_GetPrefPath("Pillarleap", "Pillarleap");
+    if (folder == nullptr) return {};
+    std::string path = std::string(folder) + "prefs.sqlite3";
+    SDL_free(folder);
+    return path;
+}
+
+}  // namespace core

@@ -1,0 +1,444 @@
+// The file side of SqlitePrefStore: what lands on disk and when, surviving a
+// kill, and playing on over bad files, unwritable places and a locked file.
+#include "core/prefs/sqlite_pref_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "prefs_test_support.h"
+
+namespace core {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A second, plain SQLite connection, to look at the file behind the store's back.
+class RawDb {
+public:
+    explicit RawDb(const fs::path& path) { sqlite3_open(path.c_str(), &db_); }
+    ~RawDb() { sqlite3_close(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    // Runs `sql`; returns "" on success, else SQLite's message.
+    std::string exec(const std::string& sql) {
+        char* error = nullptr;
+        sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+        std::string message = error != nullptr ? error : "";
+        sqlite3_free(error);
+        return message;
+    }
+
+    // The first column of the first row as text, or nullopt when there is no row or an error.
+    std::optional<std::string> query(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        std::optional<std::string> out;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            out = text != nullptr ? text : "";
+        }
+        sqlite3_finalize(statement);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class SqlitePrefStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(dir.path().empty()) << "cannot make a scratch folder"; }
+
+    std::unique_ptr<SqlitePrefStore> open() { return SqlitePrefStore::open(path.string(), log); }
+
+    // Files in the scratch folder that a bad store was moved to (without their -wal/-shm companions).
+    std::vector<fs::path> brokenFiles() const {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".broken-") == std::string::npos) continue;
+            if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
+            out.push_back(entry.path());
+        }
+        return out;
+    }
+
+    testing::TempDir dir;
+    fs::path path = dir.path() / "prefs.sqlite3";
+    testing::QuietLog log;
+};
+
+TEST_F(SqlitePrefStoreTest, WritesReachTheFileAtOnceInOurFormat) {
+    auto store = open();
+    store->setInt("CurrentPlayer", 4);
+    store->setFloat("Tokens", 0.7f);
+    EXPECT_TRUE(store->saving());
+
+    RawDb raw(path);
+    EXPECT_EQ(raw.query("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(raw.query("PRAGMA user_version"), std::to_string(SqlitePrefStore::schemaVersion));
+    EXPECT_EQ(raw.query("PRAGMA application_id"), std::to_string(SqlitePrefStore::applicationId));
+    EXPECT_EQ(raw.query("SELECT type || ':' || value FROM prefs WHERE key = 'CurrentPlayer'"), "int:4");
+    EXPECT_EQ(raw.query("SELECT type FROM prefs WHERE key = 'Tokens'"), "float");
+    EXPECT_THAT(log.problems(), IsEmpty());
+}
+
+TEST_F(SqlitePrefStoreTest, CreatesMissingFolders) {
+    path = dir.path() / "a" / "b" / "c" / "prefs.sqlite3";
+    open()->setInt("k", 11);
+    EXPECT_EQ(open()->getInt("k", -1), 11);
+    EXPECT_THAT(log.problems(), IsEmpty());
+}
+
+// The writer: opens the store, goes on from the stored counter and reports
+// each value whose set call returned, until it is killed.
+[[noreturn]] void runWriter(const std::string& path, int reportFd) {
+    Log log;
+    log.setSink({});
+    auto store = SqlitePrefStore::open(path, log);
+    if (!store->saving()) _exit(2);
+    for (int value = store->getInt("counter", 0) + 1;; ++value) {
+        store->setInt("counter", value);
+        if (write(reportFd, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) _exit(3);
+    }
+}
+
+TEST_F(SqlitePrefStoreTest, AValueWhoseSetReturnedSurvivesSigkill) {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> delayMs(5, 40);
+    int lastReported = 0;
+    for (int round = 0; round < 5; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0) << std::strerror(errno);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1) << std::strerror(errno);
+        if (child == 0) {
+            close(fds[0]);
+            runWriter(path.string(), fds[1]);
+        }
+        close(fds[1]);
+
+        // Wait until the writer is in its loop, then kill it at a random
+        // moment, reading reports meanwhile so that a full pipe never holds it still.
+        std::string reports;
+        char buffer[4096];
+        auto readReports = [&] {
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n > 0) reports.append(buffer, static_cast<std::size_t>(n));
+            return n > 0;
+        };
+        while (reports.size() < sizeof(int) && readReports()) {
+        }
+        const bool started = reports.size() >= sizeof(int);
+        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(random));
+        while (started && std::chrono::steady_clock::now() < killAt) {
+            pollfd ready{fds[0], POLLIN, 0};
+            if (poll(&ready, 1, 1) > 0) readReports();
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        while (readReports()) {
+        }
+        close(fds[0]);
+        ASSERT_TRUE(started) << "the writer never reported a write; exit status " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended on its own: " << status;
+
+        const std::size_t count = reports.size() / sizeof(int);
+        std::memcpy(&lastReported, reports.data() + (count - 1) * sizeof(int), sizeof(int));
+
+        auto store = open();
+        const int stored = store->getInt("counter", 0);
+        EXPECT_GE(stored, lastReported) << "round " << round << ": a returned write was lost";
+        EXPECT_LE(stored, lastReported + 1) << "round " << round << ": only one write can be unreported";
+        EXPECT_THAT(log.problems(), IsEmpty()) << "round " << round;
+    }
+}
+
+struct BadFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+void makeStoreWithKeys(const fs::path& path, int keys) {
+    Log log;
+    log.setSink({});
+    auto store = SqlitePrefStore::open(path.string(), log);
+    for (int i = 0; i < keys; ++i) store->setInt("key number " + std::to_string(i), i);
+}
+
+const BadFile badFiles[] = {
+    {"Garbage",
+     [](const fs::path& path) {
+         std::string bytes(5000, '\0');
+         std::mt19937 random(7);
+         for (char& c : bytes) c = static_cast<char>(random());
+         writeFile(path, bytes);
+     }},
+    {"Text", [](const fs::path& path) { writeFile(path, "CurrentPlayer=3\nTokens=12\n"); }},
+    {"TruncatedStore",
+     [](const fs::path& path) {
+         makeStoreWithKeys(path, 400);
+         fs::resize_file(path, fs::file_size(path) / 2);
+     }},
+    {"StoreCutInsideItsHeader",
+     [](const fs::path& path) {
+         makeStoreWithKeys(path, 3);
+         fs::resize_file(path, 60);
+     }},
+    {"AnotherProgramsDatabase",
+     [](const fs::path& path) {
+         RawDb raw(path);
+         raw.exec("CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('x', 1);");
+     }},
+    {"AnotherProgramsTableNamedPrefs",
+     [](const fs::path& path) {
+         RawDb raw(path);
+         raw.exec("CREATE TABLE prefs (key TEXT PRIMARY KEY, type TEXT, value INTEGER); PRAGMA user_version = 1;");
+     }},
+    {"AnotherProgramsDatabaseWithItsWal",
+     [](const fs::path& path) {
+         // Copied while the other program is running, so its data sits in the WAL only.
+         const fs::path original = path.string() + ".original";
+         RawDb raw(original);
+         raw.exec("PRAGMA journal_mode = WAL; CREATE TABLE scores (name TEXT); INSERT INTO scores VALUES ('x');");
+         fs::copy_file(original, path);
+         fs::copy_file(original.string() + "-wal", path.string() + "-wal");
+     }},
+    {"NewerSchemaVersion",
+     [](const fs::path& path) {
+         makeStoreWithKeys(path, 3);
+         RawDb(path).exec("PRAGMA user_version = 2;");
+     }},
+    {"OurIdWithoutOurTable",
+     [](const fs::path& path) {
+         makeStoreWithKeys(path, 3);
+         RawDb(path).exec("DROP TABLE prefs; CREATE TABLE other (x);");
+     }},
+};
+
+class SqlitePrefStoreBadFile : public SqlitePrefStoreTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(SqlitePrefStoreBadFile, IsMovedAsideWithOneWarningAndAFreshStoreWorks) {
+    GetParam().make(path);
+    const std::string original = readFile(path);
+    log.clear();
+
+    auto store = open();
+    const std::vector<fs::path> broken = brokenFiles();
+    ASSERT_THAT(broken, SizeIs(1));
+    EXPECT_THAT(broken[0].filename().string(), ::testing::MatchesRegex(R"(prefs\.sqlite3\.broken-[0-9]{8}-[0-9]{6})"));
+    EXPECT_TRUE(readFile(broken[0]) == original) << "the old file must be kept as it was";
+    EXPECT_THAT(log.problems(),
+                ElementsAre(AllOf(HasSubstr(path.string()), HasSubstr("moved it to " + broken[0].string()))));
+
+    EXPECT_TRUE(store->saving());
+    EXPECT_FALSE(store->hasKey("key number 1"));
+    store->setInt("CurrentPlayer", 2);
+    store->setFloat("Tokens", 3.5f);
+    store.reset();
+
+    store = open();
+    EXPECT_EQ(store->getInt("CurrentPlayer", -1), 2);
+    EXPECT_EQ(store->getFloat("Tokens", -1.0f), 3.5f);
+    EXPECT_THAT(log.problems(), SizeIs(1)) << "reopening the fresh store must not complain";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SqlitePrefStoreBadFile, ::testing::ValuesIn(badFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& p) { return std::string(p.param.name); });
+
+TEST_F(SqlitePrefStoreTest, ABrokenNameAlreadyTakenGetsACounter) {
+    // Taken names for the seconds around the open, whichever one it falls in.
+    const auto now = std::chrono::system_clock::now();
+    std::vector<fs::path> taken;
+    for (int s = -1; s <= 2; ++s) {
+        const std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(s));
+        std::tm local{};
+        localtime_r(&t, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        taken.push_back(path.string() + ".broken-" + stamp);
+        writeFile(taken.back(), "older broken file");
+    }
+    writeFile(path, "not a database, and long enough to be read as one, surely, more than the header");
+
+    open();
+    std::vector<fs::path> fresh;
+    for (const fs::path& p : brokenFiles()) {
+        if (std::find(taken.begin(), taken.end(), p) == taken.end()) fresh.push_back(p);
+    }
+    ASSERT_THAT(fresh, SizeIs(1));
+    EXPECT_THAT(fresh[0].string(), ::testing::EndsWith("-1"));
+    for (const fs::path& p : taken) EXPECT_EQ(readFile(p), "older broken file") << p;
+}
+
+struct UnwritablePlace {
+    const char* name;
+    // Prepares the scratch folder and gives the store's path in it.
+    std::function<fs::path(const fs::path& dir)> make;
+};
+
+const UnwritablePlace unwritablePlaces[] = {
+    {"FolderUnderARegularFile",
+     [](const fs::path& dir) {
+         writeFile(dir / "file", "a file where a folder should be");
+         return dir / "file" / "sub" / "prefs.sqlite3";
+     }},
+    {"PathIsAFolder",
+     [](const fs::path& dir) {
+         fs::create_directories(dir / "prefs.sqlite3" / "inside");
+         return dir / "prefs.sqlite3";
+     }},
+    {"UnderProc", [](const fs::path&) { return fs::path("/proc/self/pillarleap/prefs.sqlite3"); }},
+    {"NoPathAtAll", [](const fs::path&) { return fs::path(); }},
+};
+
+class SqlitePrefStoreUnwritable : public SqlitePrefStoreTest, public ::testing::WithParamInterface<UnwritablePlace> {};
+
+TEST_P(SqlitePrefStoreUnwritable, PlaysOnFromMemoryWithOneWarning) {
+    path = GetParam().make(dir.path());
+    auto store = open();
+    EXPECT_FALSE(store->saving());
+    store->setInt("CurrentPlayer", 3);
+    store->setFloat("Tokens", 0.7f);
+    store->setInt("gone", 1);
+    store->deleteKey("gone");
+    store->setFloat("CurrentPlayer", 1.5f);
+    store->setInt("CurrentPlayer", 4);
+
+    EXPECT_EQ(store->getInt("CurrentPlayer", -1), 4);
+    EXPECT_EQ(store->getFloat("Tokens", -1.0f), 0.7f);
+    EXPECT_FALSE(store->hasKey("gone"));
+    store->deleteAll();
+    EXPECT_FALSE(store->hasKey("Tokens"));
+    EXPECT_THAT(log.problems(),
+                ElementsAre(AllOf(HasSubstr("preferences cannot be saved"), HasSubstr(path.string()))));
+    EXPECT_THAT(brokenFiles(), IsEmpty()) << "a place we cannot reach is not a bad file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SqlitePrefStoreUnwritable, ::testing::ValuesIn(unwritablePlaces),
+                         [](const ::testing::TestParamInfo<UnwritablePlace>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// An existing store that SQLite cannot write: a folder in the way of one of
+// its WAL files stands in for a read-only folder, which root would not feel.
+struct UnwritableStore {
+    const char* name;
+    const char* blockedFile;
+};
+
+const UnwritableStore unwritableStores[] = {
+    {"SharedMemoryFileBlocked", "-shm"},
+    {"WalFileBlocked", "-wal"},
+};
+
+class SqlitePrefStoreUnwritableStore : public SqlitePrefStoreTest,
+                                       public ::testing::WithParamInterface<UnwritableStore> {};
+
+TEST_P(SqlitePrefStoreUnwritableStore, ShowsTheSavedValuesAndPlaysOnWithOneWarning) {
+    open()->setInt("CurrentPlayer", 5);
+    fs::create_directories(path.string() + GetParam().blockedFile + "/inside");
+
+    auto store = open();
+    EXPECT_EQ(store->getInt("CurrentPlayer", -1), 5) << "the saved value should still be shown";
+    store->setFloat("Tokens", 2.5f);
+    store->setInt("CurrentPlayer", 6);
+    EXPECT_FALSE(store->saving());
+    EXPECT_EQ(store->getFloat("Tokens", -1.0f), 2.5f);
+    EXPECT_EQ(store->getInt("CurrentPlayer", -1), 6);
+    EXPECT_THAT(log.problems(),
+                ElementsAre(AllOf(HasSubstr("preferences cannot be saved"), HasSubstr(path.string()))));
+    EXPECT_THAT(brokenFiles(), IsEmpty()) << "a store we cannot write is not a bad file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, SqlitePrefStoreUnwritableStore, ::testing::ValuesIn(unwritableStores),
+                         [](const ::testing::TestParamInfo<UnwritableStore>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST_F(SqlitePrefStoreTest, WritesMissedWhileLockedAreSavedByTheNextWrite) {
+    auto store = open();
+    store->setInt("a", 1);
+    {
+        RawDb other(path);
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), "");
+        store->setInt("b", 2);
+        store->setFloat("c", 3.5f);
+        store->deleteKey("a");
+        EXPECT_FALSE(store->saving());
+        EXPECT_EQ(store->getInt("b", -1), 2);
+        EXPECT_THAT(log.problems(), ElementsAre(AllOf(HasSubstr("preferences cannot be saved"),
+                                                      HasSubstr(path.string()), HasSubstr("locked"))));
+        other.exec("ROLLBACK");
+    }
+    store->setInt("d", 4);
+    EXPECT_TRUE(store->saving());
+    store.reset();
+
+    store = open();
+    EXPECT_FALSE(store->hasKey("a"));
+    EXPECT_EQ(store->getInt("b", -1), 2);
+    EXPECT_EQ(store->getFloat("c", -1.0f), 3.5f);
+    EXPECT_EQ(store->getInt("d", -1), 4);
+    EXPECT_THAT(log.problems(), SizeIs(1));
+}
+
+TEST(DefaultPrefPath, IsInSdlsPerUserFolderOrEmpty) {
+    testing::TempDir dir;
+    const char* savedXdg = getenv("XDG_DATA_HOME");
+    const char* savedHome = getenv("HOME");
+    const std::string xdg = savedXdg != nullptr ? savedXdg : "";
+    const std::string home = savedHome != nullptr ? savedHome : "";
+
+    setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    const std::string withFolder = defaultPrefPath();
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    const std::string withoutFolder = defaultPrefPath();
+
+    if (savedXdg != nullptr) setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    if (savedHome != nullptr) setenv("HOME", home.c_str(), 1);
+
+    EXPECT_EQ(withFolder, (dir.path() / "Pillarleap" / "Pillarleap" / "prefs.sqlite3").string());
+    EXPECT_EQ(withoutFolder, "");
+}
+
+}  // namespace
+}  // namespace core
