@@ -1,0 +1,86 @@
+// Engine-wide services: host messages, opening addresses, the seeded
+// generator and reproducible headless runs.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/host/host_bridge.h"
+#include "support/probe.h"
+#include "support/test_engine.h"
+
+using testing_support::Probe;
+using testing_support::TestEngine;
+
+TEST(Engine, HostMessagesArriveInALaterFrameEvenFromAnotherThread) {
+    TestEngine t;
+    t.loadScene(R"({"objects": [{"name": "AdEmpty", "components": [{"type": "Probe"}]}]})");
+    std::thread host([&] { t->host().inbox().post({"AdEmpty", "Say", "Reward"}); });
+    host.join();
+    auto* probe = t.object("AdEmpty").getComponent<Probe>();
+    EXPECT_EQ(probe->said, "") << "nothing is delivered outside a frame";
+    t->time().setTimeScale(0);  // host answers arrive while paused too
+    t.step();
+    EXPECT_EQ(probe->said, "Reward");
+    t->host().inbox().post({"Nobody", "Say", "x"});
+    t.step();
+    EXPECT_EQ(t.logCount("Nobody"), 1u);
+}
+
+TEST(Engine, OpensAddressesThroughTheSystemOpener) {
+    std::vector<std::string> opened;
+    core::EngineConfig c;
+    c.urlOpener = [&](const std::string& url) {
+        opened.push_back(url);
+        return url.rfind("https://", 0) == 0;
+    };
+    TestEngine t(std::move(c));
+    EXPECT_TRUE(t->device().openUrl("https://example.org/privacy?a=1&b=$(rm -rf ~)"));
+    EXPECT_FALSE(t->device().openUrl(""));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/privacy?a=1&b=$(rm -rf ~)"}))
+        << "the address reaches the opener untouched, never a shell; an empty one is not opened";
+    EXPECT_EQ(t.logCount("empty address"), 1u);
+}
+
+TEST(Engine, DeviceKindFollowsThePlatform) {
+    struct Case {
+        core::Platform platform;
+        core::DeviceKind kind;
+    };
+    for (const Case& c : {Case{core::Platform::LinuxDesktop, core::DeviceKind::Desktop},
+                          Case{core::Platform::Android, core::DeviceKind::Handheld},
+                          Case{core::Platform::PS4, core::DeviceKind::Console},
+                          Case{core::Platform::Editor, core::DeviceKind::Unknown}})
+        EXPECT_EQ(core::deviceKindOf(c.platform), c.kind) << core::toString(c.platform);
+}
+
+TEST(Engine, RandomDrawsStayInTheirRanges) {
+    core::Random r(7);
+    for (int i = 0; i < 10000; ++i) {
+        const float v = r.value();
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LT(v, 1.0f);
+        const int k = r.range(0, 3);
+        ASSERT_GE(k, 0);
+        ASSERT_LT(k, 3);
+        const float f = r.range(3.0f, 7.0f);
+        ASSERT_GE(f, 3.0f);
+        ASSERT_LE(f, 7.0f);
+    }
+    EXPECT_EQ(r.range(5, 5), 5) << "an empty range gives its start and draws nothing";
+}
+
+TEST(Engine, TheSameSeedGivesTheSameRun) {
+    auto run = [](std::uint32_t seed) {
+        core::EngineConfig c;
+        c.seed = seed;
+        TestEngine t(std::move(c));
+        std::vector<float> draws;
+        for (int i = 0; i < 5; ++i) {
+            t.step();
+            draws.push_back(t->random().range(3.0f, 7.0f));
+        }
+        return draws;
+    };
+    EXPECT_EQ(run(42), run(42));
+    EXPECT_NE(run(42), run(43));
+}
