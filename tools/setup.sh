@@ -9,7 +9,7 @@ packages=(
   libopenal-dev libbox2d-dev libsqlite3-dev
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-dejavu-core
   openjdk-17-jdk-headless
 )
 

@@ -1,0 +1,244 @@
+#include "core/render/font.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "core/log/log.h"
+
+namespace core {
+
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+// Decodes one UTF-8 sequence at `text[pos]` and advances `pos`; malformed
+// bytes decode as U+FFFD one byte at a time, so bad input never stalls.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    int length = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        cp = lead & 0x07;
+    } else {
+        ++pos;
+        return replacementCharacter;
+    }
+    if (pos + static_cast<std::size_t>(length) > text.size()) {
+        ++pos;
+        return replacementCharacter;
+    }
+    for (int i = 1; i < length; ++i) {
+        const unsigned char next = byte(pos + static_cast<std::size_t>(i));
+        if ((next & 0xC0) != 0x80) {
+            ++pos;
+            return replacementCharacter;
+        }
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return replacementCharacter;
+    }
+    pos += static_cast<std::size_t>(length);
+    return cp;
+}
+
+// Faces are opened at this size only to prove the file is a font; every use
+// sets its own size.
+constexpr int probeSize = 16;
+
+}  // namespace
+
+std::vector<std::string> Font::systemFallbacks() {
+    return {
+        "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+        "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/truetype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/google-noto-cjk/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+    };
+}
+
+std::shared_ptr<Font> Font::load(const std::string& preferredPath, Log& log,
+                                 const std::vector<std::string>& fallbacks) {
+    std::shared_ptr<Font> font(new Font(log));
+    if (!font->library_.ok()) {
+        log.warnOnce("render.font.none", fmt::format("no font found: {}; text will not be shown", font->library_.error()));
+        return font;
+    }
+
+    std::vector<std::string> candidates;
+    if (!preferredPath.empty()) candidates.push_back(preferredPath);
+    candidates.insert(candidates.end(), fallbacks.begin(), fallbacks.end());
+
+    std::string preferredError;
+    for (const auto& path : candidates) {
+        const bool seen = std::any_of(font->faces_.begin(), font->faces_.end(),
+                                      [&](const Face& f) { return f.path == path; });
+        if (seen) continue;
+        TTF_Font* ttf = TTF_OpenFont(path.c_str(), probeSize);
+        if (!ttf) {
+            if (!preferredPath.empty() && path == preferredPath) preferredError = TTF_GetError();
+            continue;
+        }
+        font->faces_.push_back({path, ttf, probeSize});
+    }
+
+    if (font->faces_.empty()) {
+        log.warnOnce("render.font.none",
+                     fmt::format("no font found (tried {}); text will not be shown", fmt::join(candidates, ", ")));
+    } else if (!preferredError.empty()) {
+        log.warnOnce("render.font.fallback", fmt::format("font '{}' cannot be loaded ({}); using '{}' instead",
+                                                         preferredPath, preferredError, font->faces_.front().path));
+    }
+    return font;
+}
+
+Font::~Font() {
+    for (auto& face : faces_) TTF_CloseFont(face.ttf);
+}
+
+std::vector<std::string> Font::facePaths() const {
+    std::vector<std::string> paths;
+    for (const auto& face : faces_) paths.push_back(face.path);
+    return paths;
+}
+
+int Font::faceIndexFor(char32_t codePoint) const {
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+        if (TTF_GlyphIsProvided32(faces_[i].ttf, codePoint)) return static_cast<int>(i);
+    }
+    return faces_.empty() ? -1 : 0;
+}
+
+std::string Font::faceFor(char32_t codePoint) const {
+    const int index = faceIndexFor(codePoint);
+    return index < 0 ? std::string() : faces_[static_cast<std::size_t>(index)].path;
+}
+
+bool Font::providesGlyph(char32_t codePoint) const {
+    return std::any_of(faces_.begin(), faces_.end(),
+                       [&](const Face& f) { return TTF_GlyphIsProvided32(f.ttf, codePoint) != 0; });
+}
+
+TTF_Font* Font::sized(int face, int pixelSize) {
+    auto& f = faces_[static_cast<std::size_t>(face)];
+    // Changing size drops SDL_ttf's glyph cache, so only do it when it differs.
+    if (f.size != pixelSize && TTF_SetFontSize(f.ttf, pixelSize) == 0) f.size = pixelSize;
+    return f.ttf;
+}
+
+Font::Layout Font::layout(std::string_view utf8, int pixelSize) {
+    Layout result;
+    if (faces_.empty() || utf8.empty()) return result;
+    pixelSize = std::clamp(pixelSize, 1, maxPixelSize);
+
+    int top = 0;
+    std::size_t lineStart = 0;
+    while (lineStart <= utf8.size()) {
+        std::size_t lineEnd = utf8.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = utf8.size();
+        std::string_view line = utf8.substr(lineStart, lineEnd - lineStart);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+        // Split the line into runs of code points that share a face.
+        struct Piece {
+            int face;
+            std::size_t start, end;
+        };
+        std::vector<Piece> pieces;
+        for (std::size_t pos = 0; pos < line.size();) {
+            const std::size_t start = pos;
+            const int face = faceIndexFor(nextCodePoint(line, pos));
+            if (!pieces.empty() && pieces.back().face == face) {
+                pieces.back().end = pos;
+            } else {
+                pieces.push_back({face, start, pos});
+            }
+        }
+
+        // Runs from different faces share one baseline, set by the tallest face.
+        int ascent = 0, descent = 0, skip = 0;
+        const auto takeMetrics = [&](int face) {
+            TTF_Font* ttf = sized(face, pixelSize);
+            ascent = std::max(ascent, TTF_FontAscent(ttf));
+            descent = std::max(descent, -TTF_FontDescent(ttf));
+            skip = std::max(skip, TTF_FontLineSkip(ttf));
+        };
+        if (pieces.empty()) takeMetrics(0);
+        for (const auto& piece : pieces) takeMetrics(piece.face);
+
+        int x = 0;
+        for (const auto& piece : pieces) {
+            TTF_Font* ttf = sized(piece.face, pixelSize);
+            int w = 0, h = 0;
+            const std::string_view text = line.substr(piece.start, piece.end - piece.start);
+            if (TTF_SizeUTF8(ttf, std::string(text).c_str(), &w, &h) != 0) continue;
+            result.runs.push_back({piece.face, text, x, top + ascent - TTF_FontAscent(ttf)});
+            x += w;
+        }
+        result.width = std::max(result.width, x);
+        const int lineHeight = ascent + descent;
+        result.height = top + lineHeight;
+        top += std::max(skip, lineHeight);
+
+        if (lineEnd == utf8.size()) break;
+        lineStart = lineEnd + 1;
+    }
+    return result;
+}
+
+Vec2 Font::measure(std::string_view utf8, int pixelSize) {
+    const Layout l = layout(utf8, pixelSize);
+    if (l.width == 0) return {};
+    return {static_cast<float>(l.width), static_cast<float>(l.height)};
+}
+
+Image Font::render(std::string_view utf8, int pixelSize) {
+    const Layout l = layout(utf8, pixelSize);
+    if (l.width == 0 || l.height == 0) return {};
+    pixelSize = std::clamp(pixelSize, 1, maxPixelSize);
+
+    Image image(l.width, l.height, {255, 255, 255, 0});
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(image.bytes().data(), image.width(), image.height(), 32,
+                                                             image.width() * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!target) {
+        log_->warnOnce("render.text.surface", fmt::format("cannot draw text: {}", SDL_GetError()));
+        return {};
+    }
+    const SDL_Color white{255, 255, 255, 255};
+    for (const auto& run : l.runs) {
+        SDL_Surface* glyphs = TTF_RenderUTF8_Blended(sized(run.face, pixelSize), std::string(run.text).c_str(), white);
+        if (!glyphs) {
+            log_->warnOnce("render.text.render", fmt::format("cannot draw text: {}", TTF_GetError()));
+            continue;
+        }
+        // Runs sit side by side, so copying (not blending) keeps coverage exact.
+        SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);
+        SDL_Rect where{run.x, run.y, glyphs->w, glyphs->h};
+        SDL_BlitSurface(glyphs, nullptr, target, &where);
+        SDL_FreeSurface(glyphs);
+    }
+    SDL_FreeSurface(target);
+    return image;
+}
+
+}  // namespace core

@@ -1,0 +1,516 @@
+#include "core/render/render_device.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fmt/format.h>
+#include <numbers>
+
+#include "core/log/log.h"
+#include "core/render/font.h"
+#include "core/render/texture.h"
+
+namespace core {
+
+namespace {
+
+SDL_Color toSdl(Color color) {
+    const Rgba8 c = toRgba8(color);
+    return {c.r, c.g, c.b, c.a};
+}
+
+SDL_Vertex vertex(Vec2 position, SDL_Color color, Vec2 uv = {}) {
+    return {{position.x, position.y}, color, {uv.x, uv.y}};
+}
+
+float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+
+// Ear clipping: SDL draws triangles only, and the game's shapes are small
+// simple polygons, so the quadratic method is plenty. Collinear corners are
+// dropped; a self-intersecting outline ends in a fan of what is left.
+std::vector<int> triangulate(std::span<const Vec2> points) {
+    std::vector<int> triangles;
+    const int n = static_cast<int>(points.size());
+    if (n < 3) return triangles;
+    float area = 0;
+    for (int i = 0; i < n; ++i) area += cross(points[static_cast<std::size_t>(i)], points[static_cast<std::size_t>((i + 1) % n)]);
+    if (std::abs(area) < 1e-6f) return triangles;
+    const float winding = area > 0 ? 1.0f : -1.0f;
+
+    std::vector<int> ring(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) ring[static_cast<std::size_t>(i)] = i;
+    const auto at = [&](int ringIndex) { return points[static_cast<std::size_t>(ring[static_cast<std::size_t>(ringIndex)])]; };
+
+    while (ring.size() > 3) {
+        const int m = static_cast<int>(ring.size());
+        bool clipped = false;
+        for (int i = 0; i < m && !clipped; ++i) {
+            const int ip = (i + m - 1) % m, in = (i + 1) % m;
+            const Vec2 a = at(ip), b = at(i), c = at(in);
+            const float turn = cross(b - a, c - b) * winding;
+            if (turn == 0) {
+                ring.erase(ring.begin() + i);
+                clipped = true;
+                break;
+            }
+            if (turn < 0) continue;
+            bool blocked = false;
+            for (int j = 0; j < m && !blocked; ++j) {
+                if (j == ip || j == i || j == in) continue;
+                const Vec2 p = at(j);
+                if (p == a || p == b || p == c) continue;
+                blocked = cross(b - a, p - a) * winding >= 0 && cross(c - b, p - b) * winding >= 0 &&
+                          cross(a - c, p - c) * winding >= 0;
+            }
+            if (blocked) continue;
+            triangles.insert(triangles.end(), {ring[static_cast<std::size_t>(ip)], ring[static_cast<std::size_t>(i)],
+                                               ring[static_cast<std::size_t>(in)]});
+            ring.erase(ring.begin() + i);
+            clipped = true;
+        }
+        if (!clipped) {
+            for (std::size_t i = 1; i + 1 < ring.size(); ++i) triangles.insert(triangles.end(), {ring[0], ring[i], ring[i + 1]});
+            return triangles;
+        }
+    }
+    if (ring.size() == 3) triangles.insert(triangles.end(), {ring[0], ring[1], ring[2]});
+    return triangles;
+}
+
+// Enough segments that the outline strays less than a quarter pixel from the curve.
+int segmentsFor(float radius) {
+    if (radius <= 0.5f) return 8;
+    const double step = 2 * std::acos(std::max(-1.0, 1.0 - 0.25 / radius));
+    return std::clamp(static_cast<int>(std::ceil(2 * std::numbers::pi / step)), 8, 512);
+}
+
+}  // namespace
+
+std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& title, int width, int height,
+                                                         bool fullscreen, bool resizable, Log& log) {
+    if (width <= 0 || height <= 0) {
+        log.error(fmt::format("cannot open a {}x{} window: the size must be positive", width, height));
+        return nullptr;
+    }
+    std::unique_ptr<RenderDevice> device(new RenderDevice(log));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log.error(fmt::format("cannot open a window: SDL video does not start: {}", SDL_GetError()));
+        return nullptr;
+    }
+    device->ownsVideo_ = true;
+
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+    device->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!device->window_) {
+        log.error(fmt::format("cannot open a window: {}", SDL_GetError()));
+        return nullptr;
+    }
+
+    device->renderer_ = SDL_CreateRenderer(device->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!device->renderer_) {
+        log.warnOnce("render.software", fmt::format("no accelerated renderer ({}); drawing with SDL's software renderer",
+                                                    SDL_GetError()));
+        device->renderer_ = SDL_CreateRenderer(device->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!device->renderer_) {
+        log.error(fmt::format("cannot draw into the window: {}", SDL_GetError()));
+        return nullptr;
+    }
+    device->setUp();
+    return device;
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::createOffscreen(int width, int height, Log& log) {
+    if (width <= 0 || height <= 0) {
+        log.error(fmt::format("cannot make a {}x{} offscreen output: the size must be positive", width, height));
+        return nullptr;
+    }
+    std::unique_ptr<RenderDevice> device(new RenderDevice(log));
+    device->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!device->surface_) {
+        log.error(fmt::format("cannot make a {}x{} offscreen output: {}", width, height, SDL_GetError()));
+        return nullptr;
+    }
+    device->renderer_ = SDL_CreateSoftwareRenderer(device->surface_);
+    if (!device->renderer_) {
+        log.error(fmt::format("cannot draw offscreen: {}", SDL_GetError()));
+        return nullptr;
+    }
+    device->setUp();
+    return device;
+}
+
+void RenderDevice::setUp() {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+RenderDevice::~RenderDevice() {
+    textCache_.clear();
+    for (auto& weak : textures_) {
+        if (auto texture = weak.lock()) texture->release();
+    }
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+PixelSize RenderDevice::outputSize() const {
+    PixelSize size;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &size.width, &size.height);
+    return size;
+}
+
+float RenderDevice::pixelScale() const {
+    if (!window_) return 1;
+    int points = 0, unused = 0;
+    SDL_GetWindowSize(window_, &points, &unused);
+    const PixelSize pixels = outputSize();
+    return points > 0 && pixels.width > 0 ? static_cast<float>(pixels.width) / static_cast<float>(points) : 1.0f;
+}
+
+std::shared_ptr<Texture> RenderDevice::adopt(SDL_Texture* sdl, int width, int height) {
+    std::shared_ptr<Texture> texture(new Texture(sdl, width, height, this));
+    if (textures_.size() >= prunedAt_) {
+        std::erase_if(textures_, [](const std::weak_ptr<Texture>& t) { return t.expired(); });
+        prunedAt_ = std::max<std::size_t>(16, textures_.size() * 2);
+    }
+    textures_.push_back(texture);
+    return texture;
+}
+
+std::shared_ptr<Texture> RenderDevice::upload(const Image& image) {
+    if (image.empty()) {
+        SDL_SetError("the image is empty");
+        return nullptr;
+    }
+    SDL_Texture* sdl = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width(),
+                                         image.height());
+    if (!sdl) return nullptr;
+    if (SDL_UpdateTexture(sdl, nullptr, image.bytes().data(), image.width() * 4) != 0) {
+        SDL_DestroyTexture(sdl);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
+    return adopt(sdl, image.width(), image.height());
+}
+
+std::shared_ptr<Texture> RenderDevice::createTexture(const Image& image) {
+    auto texture = upload(image);
+    if (!texture) {
+        log_.error(fmt::format("cannot make a {}x{} texture: {}", image.width(), image.height(), SDL_GetError()));
+    }
+    return texture;
+}
+
+std::shared_ptr<Texture> RenderDevice::loadTexture(const std::string& path) {
+    PngLoadResult loaded = loadPng(path);
+    if (!loaded.ok()) {
+        log_.error(loaded.error);
+        return nullptr;
+    }
+    return createTexture(loaded.image);
+}
+
+bool RenderDevice::usable(const Texture& texture) {
+    if (texture.valid() && texture.belongsTo(*this)) return true;
+    log_.warnOnce("render.foreign-texture", "a texture of another or a destroyed render device was not drawn");
+    return false;
+}
+
+void RenderDevice::setDrawColor(Color color) {
+    const Rgba8 c = toRgba8(color);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+}
+
+void RenderDevice::drawGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                                int indexCount) {
+    if (SDL_RenderGeometry(renderer_, texture, vertices, vertexCount, indices, indexCount) != 0) {
+        log_.warnOnce("render.geometry", fmt::format("cannot draw shapes: {}", SDL_GetError()));
+        return;
+    }
+    ++stats_.drawCalls;
+}
+
+void RenderDevice::clear(Color color) {
+    setDrawColor(color);
+    SDL_RenderClear(renderer_);
+    ++stats_.drawCalls;
+}
+
+void RenderDevice::fillRect(Rect rect, Color color) {
+    if (rect.empty()) return;
+    setDrawColor(color);
+    const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderFillRectF(renderer_, &r);
+    ++stats_.drawCalls;
+}
+
+void RenderDevice::fillCircle(Vec2 center, float radius, Color color) { fillEllipse(center, {radius, radius}, color); }
+
+void RenderDevice::fillEllipse(Vec2 center, Vec2 radii, Color color) {
+    if (!(radii.x > 0) || !(radii.y > 0)) return;
+    const int segments = segmentsFor(std::max(radii.x, radii.y));
+    const SDL_Color c = toSdl(color);
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(static_cast<std::size_t>(segments) + 1);
+    vertices.push_back(vertex(center, c));
+    for (int i = 0; i < segments; ++i) {
+        const double angle = 2 * std::numbers::pi * i / segments;
+        vertices.push_back(vertex({center.x + radii.x * static_cast<float>(std::cos(angle)),
+                                   center.y + radii.y * static_cast<float>(std::sin(angle))},
+                                  c));
+    }
+    std::vector<int> indices;
+    indices.reserve(static_cast<std::size_t>(segments) * 3);
+    for (int i = 0; i < segments; ++i) indices.insert(indices.end(), {0, 1 + i, 1 + (i + 1) % segments});
+    drawGeometry(nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                 static_cast<int>(indices.size()));
+}
+
+void RenderDevice::fillPolygon(std::span<const Vec2> points, Color color) {
+    const std::vector<int> indices = triangulate(points);
+    if (indices.empty()) return;
+    const SDL_Color c = toSdl(color);
+    std::vector<SDL_Vertex> vertices;
+    vertices.reserve(points.size());
+    for (Vec2 p : points) vertices.push_back(vertex(p, c));
+    drawGeometry(nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                 static_cast<int>(indices.size()));
+}
+
+void RenderDevice::drawLine(Vec2 from, Vec2 to, Color color, float thickness) {
+    if (thickness <= 1) {
+        setDrawColor(color);
+        SDL_RenderDrawLineF(renderer_, from.x, from.y, to.x, to.y);
+        ++stats_.drawCalls;
+        return;
+    }
+    const Vec2 along = to - from;
+    const float length = std::hypot(along.x, along.y);
+    if (length <= 0) return;
+    const Vec2 side = Vec2{-along.y / length, along.x / length} * (thickness / 2);
+    const std::array<Vec2, 4> quad{from + side, to + side, to - side, from - side};
+    fillPolygon(quad, color);
+}
+
+void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>& source, Rect destination,
+                               float rotationDegrees, Color tint, Flip flip) {
+    if (destination.empty() || !usable(texture)) return;
+    const Rect src = source.value_or(Rect{0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())});
+    if (src.empty()) return;
+    const Rgba8 t = toRgba8(tint);
+
+    if (std::fmod(rotationDegrees, 360.0f) == 0) {
+        // Axis-aligned copies go through SDL's blitter, which maps texels 1:1 and keeps text crisp.
+        SDL_SetTextureColorMod(texture.sdl_, t.r, t.g, t.b);
+        SDL_SetTextureAlphaMod(texture.sdl_, t.a);
+        const SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
+                         static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
+        const SDL_FRect d{destination.x, destination.y, destination.w, destination.h};
+        int flags = SDL_FLIP_NONE;
+        if (flip == Flip::Horizontal || flip == Flip::Both) flags |= SDL_FLIP_HORIZONTAL;
+        if (flip == Flip::Vertical || flip == Flip::Both) flags |= SDL_FLIP_VERTICAL;
+        if (SDL_RenderCopyExF(renderer_, texture.sdl_, &s, &d, 0, nullptr, static_cast<SDL_RendererFlip>(flags)) != 0) {
+            log_.warnOnce("render.copy", fmt::format("cannot draw an image: {}", SDL_GetError()));
+            return;
+        }
+        ++stats_.drawCalls;
+        return;
+    }
+
+    // Rotated quads are geometry, tinted through the vertex colour.
+    SDL_SetTextureColorMod(texture.sdl_, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture.sdl_, 255);
+    const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
+    float u0 = src.x / tw, u1 = (src.x + src.w) / tw, v0 = src.y / th, v1 = (src.y + src.h) / th;
+    if (flip == Flip::Horizontal || flip == Flip::Both) std::swap(u0, u1);
+    if (flip == Flip::Vertical || flip == Flip::Both) std::swap(v0, v1);
+
+    const double radians = rotationDegrees * std::numbers::pi / 180.0;
+    const float cs = static_cast<float>(std::cos(radians)), sn = static_cast<float>(std::sin(radians));
+    const Vec2 c = destination.center();
+    const auto turn = [&](float dx, float dy) { return Vec2{c.x + dx * cs - dy * sn, c.y + dx * sn + dy * cs}; };
+    const float hw = destination.w / 2, hh = destination.h / 2;
+    const SDL_Color color{t.r, t.g, t.b, t.a};
+    const std::array<SDL_Vertex, 4> vertices{
+        vertex(turn(-hw, -hh), color, {u0, v0}),
+        vertex(turn(hw, -hh), color, {u1, v0}),
+        vertex(turn(hw, hh), color, {u1, v1}),
+        vertex(turn(-hw, hh), color, {u0, v1}),
+    };
+    const std::array<int, 6> indices{0, 1, 2, 0, 2, 3};
+    drawGeometry(texture.sdl_, vertices.data(), 4, indices.data(), 6);
+}
+
+void RenderDevice::drawTextureFill(const Texture& texture, Rect destination, float fillAmount, FillMode mode,
+                                   Color tint, const std::optional<Rect>& source) {
+    if (!(fillAmount > 0) || destination.empty()) return;
+    fillAmount = std::min(fillAmount, 1.0f);
+    const Rect src = source.value_or(Rect{0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())});
+
+    switch (mode) {
+        case FillMode::Horizontal:
+            drawTexture(texture, Rect{src.x, src.y, src.w * fillAmount, src.h},
+                        Rect{destination.x, destination.y, destination.w * fillAmount, destination.h}, 0, tint);
+            return;
+        case FillMode::Vertical: {
+            const float keptSrc = src.h * fillAmount, keptDst = destination.h * fillAmount;
+            drawTexture(texture, Rect{src.x, src.y + src.h - keptSrc, src.w, keptSrc},
+                        Rect{destination.x, destination.y + destination.h - keptDst, destination.w, keptDst}, 0, tint);
+            return;
+        }
+        case FillMode::Radial360:
+            break;
+    }
+    if (fillAmount >= 1) {
+        drawTexture(texture, src, destination, 0, tint);
+        return;
+    }
+    if (!usable(texture)) return;
+    SDL_SetTextureColorMod(texture.sdl_, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture.sdl_, 255);
+
+    // A fan from the centre to the rectangle's outline: the outline is walked
+    // clockwise from the top middle, through each corner the sweep passes, to
+    // where the sweep ends. Straight edges between those points are exact.
+    const Vec2 centre = destination.center();
+    const float hw = destination.w / 2, hh = destination.h / 2;
+    const auto outlineAt = [&](double angle) {
+        const double dx = std::sin(angle), dy = -std::cos(angle);
+        const double reach = std::min(std::abs(dx) > 1e-12 ? hw / std::abs(dx) : 1e30,
+                                      std::abs(dy) > 1e-12 ? hh / std::abs(dy) : 1e30);
+        return Vec2{centre.x + static_cast<float>(dx * reach), centre.y + static_cast<float>(dy * reach)};
+    };
+    const double corner = std::atan2(hw, hh);
+    const double pi = std::numbers::pi;
+    const double end = 2 * pi * fillAmount;
+    std::vector<double> angles{0};
+    for (double a : {corner, pi - corner, pi + corner, 2 * pi - corner}) {
+        if (a < end) angles.push_back(a);
+    }
+    angles.push_back(end);
+
+    const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
+    const auto uvOf = [&](Vec2 p) {
+        const float fx = (p.x - destination.x) / destination.w, fy = (p.y - destination.y) / destination.h;
+        return Vec2{(src.x + fx * src.w) / tw, (src.y + fy * src.h) / th};
+    };
+    const SDL_Color color = toSdl(tint);
+    std::vector<SDL_Vertex> vertices{vertex(centre, color, uvOf(centre))};
+    for (double a : angles) {
+        const Vec2 p = outlineAt(a);
+        vertices.push_back(vertex(p, color, uvOf(p)));
+    }
+    std::vector<int> indices;
+    for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
+    drawGeometry(texture.sdl_, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                 static_cast<int>(indices.size()));
+}
+
+void RenderDevice::setClip(const std::optional<Rect>& clip) {
+    clip_ = clip;
+    if (!clip) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const int x0 = static_cast<int>(std::floor(clip->x)), y0 = static_cast<int>(std::floor(clip->y));
+    const int x1 = static_cast<int>(std::ceil(clip->x + std::max(clip->w, 0.0f)));
+    const int y1 = static_cast<int>(std::ceil(clip->y + std::max(clip->h, 0.0f)));
+    const SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+std::shared_ptr<Texture> RenderDevice::textTexture(const std::shared_ptr<Font>& font, std::string_view utf8,
+                                                   int pixelSize) {
+    if (auto cached = textCache_.find(font, pixelSize, utf8)) return cached;
+    const Image glyphs = font->render(utf8, pixelSize);
+    if (glyphs.empty()) return nullptr;
+    ++stats_.textRenders;
+    // Text that fails here fails again every frame, so say it once.
+    auto texture = upload(glyphs);
+    if (!texture) {
+        log_.warnOnce("render.text.texture", fmt::format("cannot show a {}x{} text: {}", glyphs.width(),
+                                                         glyphs.height(), SDL_GetError()));
+        return nullptr;
+    }
+    // Text is drawn 1:1 at whole pixels; nearest keeps every glyph edge as SDL_ttf made it.
+    SDL_SetTextureScaleMode(texture->sdl_, SDL_ScaleModeNearest);
+    textCache_.insert(font, pixelSize, utf8, texture);
+    return texture;
+}
+
+namespace {
+int textPixels(float pixelSize) {
+    if (!(pixelSize >= 1)) return 1;
+    return std::min(static_cast<int>(std::lround(pixelSize)), Font::maxPixelSize);
+}
+}  // namespace
+
+Rect RenderDevice::drawText(const std::shared_ptr<Font>& font, std::string_view utf8, Vec2 position, float pixelSize,
+                            Color color, TextAlign align) {
+    if (!font || font->empty() || utf8.empty()) return {};
+    const auto texture = textTexture(font, utf8, textPixels(pixelSize));
+    if (!texture) return {};
+    const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+    float x = position.x, y = position.y;
+    switch (align) {
+        case TextAlign::TopLeft: case TextAlign::Left: case TextAlign::BottomLeft: break;
+        case TextAlign::Top: case TextAlign::Center: case TextAlign::Bottom: x -= w / 2; break;
+        case TextAlign::TopRight: case TextAlign::Right: case TextAlign::BottomRight: x -= w; break;
+    }
+    switch (align) {
+        case TextAlign::TopLeft: case TextAlign::Top: case TextAlign::TopRight: break;
+        case TextAlign::Left: case TextAlign::Center: case TextAlign::Right: y -= h / 2; break;
+        case TextAlign::BottomLeft: case TextAlign::Bottom: case TextAlign::BottomRight: y -= h; break;
+    }
+    // Whole pixels keep glyphs sharp on every renderer.
+    const Rect box{std::round(x), std::round(y), w, h};
+    drawTexture(*texture, std::nullopt, box, 0, color);
+    return box;
+}
+
+Vec2 RenderDevice::measureText(const std::shared_ptr<Font>& font, std::string_view utf8, float pixelSize) {
+    if (!font || font->empty() || utf8.empty()) return {};
+    const int size = textPixels(pixelSize);
+    if (auto cached = textCache_.find(font, size, utf8)) {
+        return {static_cast<float>(cached->width()), static_cast<float>(cached->height())};
+    }
+    return font->measure(utf8, size);
+}
+
+void RenderDevice::present() {
+    SDL_RenderPresent(renderer_);
+    stats_.lastFrameDrawCalls = stats_.drawCalls;
+    stats_.drawCalls = 0;
+}
+
+Image RenderDevice::readPixels() {
+    const PixelSize size = outputSize();
+    Image image(size.width, size.height);
+    if (image.empty()) return image;
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.bytes().data(), size.width * 4) != 0) {
+        log_.warnOnce("render.read", fmt::format("cannot read the picture back: {}", SDL_GetError()));
+        return {};
+    }
+    return image;
+}
+
+PngSaveResult RenderDevice::savePng(const std::string& path) {
+    const Image image = readPixels();
+    if (image.empty()) return {fmt::format("cannot save PNG '{}': the picture could not be read back", path)};
+    return core::savePng(image, path);
+}
+
+RenderStats RenderDevice::stats() const {
+    RenderStats s = stats_;
+    s.textCacheEntries = textCache_.size();
+    return s;
+}
+
+}  // namespace core

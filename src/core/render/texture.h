@@ -1,0 +1,42 @@
+// Texture: an image uploaded to one render device, drawn by that device only.
+//
+// Textures are shared (std::shared_ptr) between the sprites that show them.
+// The device owns the underlying SDL texture: when the device goes away every
+// texture it made is released with it, and a Texture still held elsewhere
+// then reads as not valid and draws nothing instead of touching freed memory.
+#pragma once
+
+struct SDL_Texture;
+
+namespace core {
+
+class RenderDevice;
+
+class Texture {
+public:
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Size in texels; stays readable after the device is gone.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // False once the device that made it has been destroyed.
+    bool valid() const { return sdl_ != nullptr; }
+    // True for the device that made it (textures never cross devices).
+    bool belongsTo(const RenderDevice& device) const { return owner_ == &device; }
+
+private:
+    friend class RenderDevice;
+    Texture(SDL_Texture* sdl, int width, int height, const RenderDevice* owner)
+        : sdl_(sdl), width_(width), height_(height), owner_(owner) {}
+    // Called by the device just before it destroys its renderer.
+    void release();
+
+    SDL_Texture* sdl_;
+    int width_;
+    int height_;
+    const RenderDevice* owner_;
+};
+
+}  // namespace core
