@@ -176,7 +176,7 @@ private:
 };
 
 template <class R>
-concept Record = requires(RecordFields<R>& f) { describe(f); };
+concept Record = std::is_class_v<R> && requires(RecordFields<R>& f) { describe(f); };
 
 template <Record R>
 struct FieldCodec<R> {

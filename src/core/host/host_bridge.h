@@ -1,0 +1,129 @@
+// HostBridge: how the game talks to the application that hosts it.
+//
+// On Android the game runs inside a host activity. The ad layer calls void
+// methods of that activity by name, reads static string fields of its class
+// (the store channel), and hears back later, from any thread, through named
+// messages that land in the bridge's inbox. On desktop there is no host.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace core {
+
+// A message the host sends to the scene object called `objectName`.
+struct HostMessage {
+    std::string objectName;
+    std::string method;
+    std::string argument;
+
+    bool operator==(const HostMessage&) const = default;
+};
+
+// HostInbox: messages from the host waiting for the main thread.
+//
+// post() may be called from any thread. The engine drains once per frame on
+// the main thread and delivers each message in a later frame, so a host
+// answer never runs in the middle of the call that asked for it.
+class HostInbox {
+public:
+    HostInbox() = default;
+    HostInbox(const HostInbox&) = delete;
+    HostInbox& operator=(const HostInbox&) = delete;
+
+    void post(HostMessage message);
+    // Everything posted so far, in posting order; the inbox is empty afterwards.
+    std::vector<HostMessage> drain();
+    std::size_t pending() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<HostMessage> messages_;
+};
+
+// HostBridge: the calls the game may make on its host.
+//
+// Calls may fail at any time (no host, host not ready, host threw); callers
+// drop the failure and play on.
+class HostBridge {
+public:
+    HostBridge() = default;
+    HostBridge(const HostBridge&) = delete;
+    HostBridge& operator=(const HostBridge&) = delete;
+    virtual ~HostBridge() = default;
+
+    // Calls the void method `method` of the host activity, with no argument or
+    // one string. False when the host cannot be reached or the call threw.
+    virtual bool callVoid(std::string_view method) = 0;
+    virtual bool callVoid(std::string_view method, std::string_view argument) = 0;
+
+    // Reads a public static String field of the host activity's class;
+    // nullopt when there is no host, no such field, or the field is null.
+    virtual std::optional<std::string> staticString(std::string_view field) = 0;
+
+    // Where the host's answers arrive; lives as long as the bridge.
+    HostInbox& inbox() { return inbox_; }
+
+private:
+    HostInbox inbox_;
+};
+
+// DesktopHostBridge: the bridge when no host exists; every call fails.
+class DesktopHostBridge final : public HostBridge {
+public:
+    bool callVoid(std::string_view method) override;
+    bool callVoid(std::string_view method, std::string_view argument) override;
+    std::optional<std::string> staticString(std::string_view field) override;
+};
+
+// One call the game made on a FakeHostBridge.
+struct HostCall {
+    std::string method;
+    std::optional<std::string> argument;  // nullopt for a call with no argument
+    bool reached = true;                  // false when the fake made the call fail
+
+    bool operator==(const HostCall&) const = default;
+};
+
+// FakeHostBridge: a scriptable host for tests of the game's host-facing code.
+//
+// Records every call in order (failed ones too), serves configured static
+// fields, can be made unreachable or made to throw for one method, and posts
+// scripted answers when a method is called, the way a real host answers a
+// rewarded-ad request. Safe to call from several threads.
+class FakeHostBridge final : public HostBridge {
+public:
+    bool callVoid(std::string_view method) override;
+    bool callVoid(std::string_view method, std::string_view argument) override;
+    std::optional<std::string> staticString(std::string_view field) override;
+
+    // An unreachable host fails every call and has no fields; answers are not sent.
+    void setReachable(bool reachable);
+    void setStaticString(std::string field, std::string value);
+    // Calls of `method` fail as if the host threw; no answer is sent for them.
+    void failOn(std::string method);
+    // Each successful call of `method` posts `reply` to the inbox; several
+    // replies for one method are posted in the order they were scripted.
+    void answer(std::string method, HostMessage reply);
+
+    std::vector<HostCall> calls() const;
+    void clearCalls();
+
+private:
+    bool call(std::string_view method, std::optional<std::string> argument);
+
+    mutable std::mutex mutex_;
+    bool reachable_ = true;
+    std::vector<HostCall> calls_;
+    std::map<std::string, std::string, std::less<>> fields_;
+    std::vector<std::string> failing_;
+    std::vector<std::pair<std::string, HostMessage>> answers_;
+};
+
+}  // namespace core

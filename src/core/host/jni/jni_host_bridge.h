@@ -1,0 +1,82 @@
+// JniHostBridge: the HostBridge to a host activity running in a Java VM.
+//
+// Built only into the native library that the Android host loads; game code
+// sees it as a HostBridge and never includes <jni.h>.
+#pragma once
+
+#include <jni.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/host/host_bridge.h"
+
+namespace core {
+
+class Log;
+
+// Every call looks the host up afresh: the activity is replaced whenever the
+// system recreates it, and class or method ids held across calls would outlive
+// the class loader that made them. Calls may come from any thread; a thread
+// that is not attached to the VM is attached for the call and detached after.
+// Failures (no activity yet, no such method, the host threw) are logged as
+// warnings and reported as false; no Java exception is left pending.
+class JniHostBridge final : public HostBridge {
+public:
+    // `holderClass` is the class whose static field `activityField` (of type
+    // `activityClass`) holds the current activity, in JNI form
+    // ("com/pillarleap/host/TestActivity"; dots are accepted too).
+    // Registers this bridge's inbox for answers sent through `vm`.
+    JniHostBridge(JavaVM* vm, std::string holderClass, std::string activityField, Log& log,
+                  std::string activityClass = "android/app/Activity");
+    ~JniHostBridge() override;
+
+    bool callVoid(std::string_view method) override;
+    bool callVoid(std::string_view method, std::string_view argument) override;
+    std::optional<std::string> staticString(std::string_view field) override;
+
+private:
+    bool invoke(std::string_view method, const std::string_view* argument);
+
+    JavaVM* vm_;
+    std::string holderClass_;
+    std::string activityField_;
+    std::string activitySignature_;
+    Log& log_;
+};
+
+// Answers from the host reach the engine through one native method,
+// `static native void nativeSendMessage(String object, String method, String argument)`,
+// declared by a class on the Java side. JNI entry points are global to the
+// process, so the inbox each one posts to is found in a process-wide registry
+// keyed by VM; the registry lock is held while posting, so an inbox is never
+// used after it was unregistered.
+
+// Makes `inbox` the receiver of messages sent through `vm`, replacing any other.
+void registerHostInbox(JavaVM* vm, HostInbox& inbox);
+// Removes `inbox` for `vm` if it is still the registered one.
+void unregisterHostInbox(JavaVM* vm, const HostInbox& inbox);
+// Forgets every registration (for tests).
+void resetHostInboxRegistry();
+
+// The body of nativeSendMessage. Null strings arrive as empty ones. With no
+// inbox registered for the caller's VM it throws IllegalStateException in the
+// calling Java thread, so the host learns its answer went nowhere.
+void JNICALL jniSendMessage(JNIEnv* env, jclass caller, jstring object, jstring method, jstring argument);
+
+// Binds nativeSendMessage of `className` to jniSendMessage with RegisterNatives,
+// for a host whose class name is only known at run time. Logs and returns false
+// when the class or its native declaration is missing.
+bool registerHostNatives(JNIEnv* env, std::string_view className, Log& log);
+
+}  // namespace core
+
+// Defines the exported entry `Java_<mangledClass>_nativeSendMessage` for a
+// class named at build time, e.g. PILLARLEAP_HOST_MESSAGE_ENTRY(com_pillarleap_host_TestActivity).
+// Use it in exactly one source of the library that the host loads with System.loadLibrary.
+#define PILLARLEAP_HOST_MESSAGE_ENTRY(mangledClass)                                                       \
+    extern "C" JNIEXPORT void JNICALL Java_##mangledClass##_nativeSendMessage(                            \
+        JNIEnv* env, jclass caller, jstring object, jstring method, jstring argument) {                   \
+        ::core::jniSendMessage(env, caller, object, method, argument);                                    \
+    }

@@ -1,0 +1,123 @@
+// The bridges that need no Java VM: the desktop one that has no host, the
+// scriptable fake, and the inbox that host threads post into.
+#include "core/host/host_bridge.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace core {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(DesktopHostBridge, FailsEveryCallAndHearsNothing) {
+    DesktopHostBridge bridge;
+    EXPECT_FALSE(bridge.callVoid("showBanner"));
+    EXPECT_FALSE(bridge.callVoid("logEvent", "start"));
+    EXPECT_EQ(bridge.staticString("platformName"), std::nullopt);
+    EXPECT_EQ(bridge.inbox().pending(), 0u);
+}
+
+TEST(FakeHostBridge, RecordsCallsInOrderWithOrWithoutArgument) {
+    FakeHostBridge bridge;
+    EXPECT_TRUE(bridge.callVoid("showBanner"));
+    EXPECT_TRUE(bridge.callVoid("logEvent", ""));
+    EXPECT_TRUE(bridge.callVoid("logEvent", "奖励"));
+    EXPECT_THAT(bridge.calls(), ElementsAre(HostCall{"showBanner", std::nullopt, true}, HostCall{"logEvent", "", true},
+                                            HostCall{"logEvent", "奖励", true}));
+    bridge.clearCalls();
+    EXPECT_THAT(bridge.calls(), IsEmpty());
+}
+
+TEST(FakeHostBridge, ServesConfiguredFieldsOnly) {
+    FakeHostBridge bridge;
+    bridge.setStaticString("platformName", "OPPO");
+    EXPECT_EQ(bridge.staticString("platformName"), "OPPO");
+    EXPECT_EQ(bridge.staticString("channel"), std::nullopt);
+    bridge.setStaticString("platformName", "VIVO");
+    EXPECT_EQ(bridge.staticString("platformName"), "VIVO");
+}
+
+TEST(FakeHostBridge, AnswersOnlyCallsThatReachTheHost) {
+    FakeHostBridge bridge;
+    const HostMessage reward{"AdEmpty", "ReceiveRewardFromAndroid", "Reward"};
+    const HostMessage note{"Stats", "Count", "1"};
+    bridge.answer("showRewardedVideo", reward);
+    bridge.answer("showRewardedVideo", note);
+    bridge.failOn("showInterstitial");
+    bridge.answer("showInterstitial", note);
+
+    EXPECT_TRUE(bridge.callVoid("showRewardedVideo"));
+    EXPECT_THAT(bridge.inbox().drain(), ElementsAre(reward, note));
+    EXPECT_TRUE(bridge.callVoid("showRewardedVideo", "level3")) << "an argument does not stop the answer";
+    EXPECT_THAT(bridge.inbox().drain(), ElementsAre(reward, note));
+
+    EXPECT_FALSE(bridge.callVoid("showInterstitial"));
+    EXPECT_EQ(bridge.inbox().pending(), 0u) << "a host that threw sends no answer";
+
+    bridge.setStaticString("platformName", "MI");
+    bridge.setReachable(false);
+    EXPECT_FALSE(bridge.callVoid("showRewardedVideo"));
+    EXPECT_EQ(bridge.staticString("platformName"), std::nullopt);
+    EXPECT_EQ(bridge.inbox().pending(), 0u) << "an unreachable host sends no answer";
+    EXPECT_EQ(bridge.calls().back(), (HostCall{"showRewardedVideo", std::nullopt, false}))
+        << "failed calls are recorded too";
+
+    bridge.setReachable(true);
+    EXPECT_TRUE(bridge.callVoid("showRewardedVideo"));
+    EXPECT_EQ(bridge.inbox().pending(), 2u);
+}
+
+TEST(HostInbox, DrainTakesEverythingInPostingOrder) {
+    HostInbox inbox;
+    EXPECT_THAT(inbox.drain(), IsEmpty());
+    inbox.post({"A", "M", "1"});
+    inbox.post({"B", "M", "2"});
+    EXPECT_EQ(inbox.pending(), 2u);
+    EXPECT_THAT(inbox.drain(), ElementsAre(HostMessage{"A", "M", "1"}, HostMessage{"B", "M", "2"}));
+    EXPECT_EQ(inbox.pending(), 0u);
+    EXPECT_THAT(inbox.drain(), IsEmpty());
+}
+
+// Several host threads post while the main thread keeps draining: nothing is
+// lost or duplicated, and each thread's messages keep their order.
+TEST(HostInbox, LosesNothingUnderConcurrentPosting) {
+    constexpr int threads = 8;
+    constexpr int perThread = 2000;
+    HostInbox inbox;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < threads; ++t) {
+        posters.emplace_back([&inbox, &finished, t] {
+            for (int i = 0; i < perThread; ++i) inbox.post({std::to_string(t), "Count", std::to_string(i)});
+            ++finished;
+        });
+    }
+    std::vector<HostMessage> received;
+    auto takeAll = [&] {
+        for (auto& message : inbox.drain()) received.push_back(std::move(message));
+    };
+    while (finished.load() < threads) {
+        takeAll();
+        std::this_thread::yield();
+    }
+    for (auto& poster : posters) poster.join();
+    takeAll();
+
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(threads * perThread));
+    std::vector<int> next(threads, 0);
+    for (const auto& message : received) {
+        const int t = std::stoi(message.objectName);
+        ASSERT_EQ(message.argument, std::to_string(next[t])) << "out of order or duplicated for thread " << t;
+        ++next[t];
+    }
+}
+
+}  // namespace
+}  // namespace core
