@@ -1,0 +1,72 @@
+#include "core/render/camera.h"
+
+#include <algorithm>
+
+#include "core/engine/engine.h"
+#include "core/render/render_system.h"
+
+namespace core {
+
+namespace {
+
+constexpr float minimumHalfHeight = 1e-4f;
+
+}  // namespace
+
+CameraView CameraView::make(Vec2 center, float halfHeight, PixelSize output) {
+    CameraView v;
+    v.center = center;
+    v.halfHeight = halfHeight > minimumHalfHeight ? halfHeight : minimumHalfHeight;
+    v.output = {std::max(output.width, 1), std::max(output.height, 1)};
+    v.pixelsPerUnit = static_cast<float>(v.output.height) / (2 * v.halfHeight);
+    return v;
+}
+
+Vec2 CameraView::toScreen(Vec2 world) const {
+    return {(world.x - center.x) * pixelsPerUnit + static_cast<float>(output.width) / 2,
+            static_cast<float>(output.height) / 2 - (world.y - center.y) * pixelsPerUnit};
+}
+
+Vec2 CameraView::toWorld(Vec2 screen) const {
+    return {center.x + (screen.x - static_cast<float>(output.width) / 2) / pixelsPerUnit,
+            center.y + (static_cast<float>(output.height) / 2 - screen.y) / pixelsPerUnit};
+}
+
+Bounds CameraView::worldRect() const {
+    const float halfWidth = static_cast<float>(output.width) / 2 / pixelsPerUnit;
+    return {{center.x - halfWidth, center.y - halfHeight}, {center.x + halfWidth, center.y + halfHeight}};
+}
+
+Camera::~Camera() {
+    if (system_) system_->removeCamera(*this);
+}
+
+CameraView Camera::view() const {
+    PixelSize output;
+    if (auto* s = engine().system<RenderSystem>()) output = s->device().outputSize();
+    else output = {engine().scenes().project().window.width, engine().scenes().project().window.height};
+    return CameraView::make(object().position().xy(), orthographicSize, output);
+}
+
+Camera* Camera::main(Engine& engine) {
+    auto* s = engine.system<RenderSystem>();
+    return s ? s->mainCamera() : nullptr;
+}
+
+void Camera::onEnable() {
+    if (auto* s = engine().system<RenderSystem>()) {
+        s->addCamera(*this);
+        system_ = s;
+    } else {
+        engine().log().warnOnce("render:no-system",
+                                "Cameras or renderers are in use but the rendering module is not installed: "
+                                "nothing will be drawn");
+    }
+}
+
+void Camera::onDisable() {
+    if (system_) system_->removeCamera(*this);
+    system_ = nullptr;
+}
+
+}  // namespace core

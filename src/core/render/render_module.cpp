@@ -1,0 +1,35 @@
+#include "core/render/render_module.h"
+
+#include "core/engine/engine.h"
+#include "core/render/camera.h"
+#include "core/render/particle_simulator.h"
+#include "core/render/particle_system.h"
+#include "core/render/render_system.h"
+#include "core/render/sprite.h"
+#include "core/render/sprite_renderer.h"
+
+namespace core {
+
+namespace {
+
+// Mixed into the particle seed so the particle stream is not the game's own sequence replayed.
+constexpr std::uint32_t particleStreamSalt = 0x9E3779B9u;
+
+}  // namespace
+
+void installRendering(Engine& engine, std::unique_ptr<RenderDevice> device) {
+    engine.types().add<Camera>();
+    engine.types().add<SpriteRenderer>();
+    engine.types().add<ParticleSystem>();
+    const auto folder = engine.assets().root() / "sprites";
+    engine.assets().setLoader<Sprite>(
+        [folder](const std::string& name, std::string& error) { return loadSpriteAsset(folder, name, error); });
+    if (!engine.system<ParticleSimulator>()) {
+        // A copy of the engine's generator: reading it leaves the game's sequence untouched.
+        Random copy = engine.random();
+        engine.addSystem(std::make_unique<ParticleSimulator>(copy.next() ^ particleStreamSalt));
+    }
+    if (!engine.system<RenderSystem>()) engine.addSystem(std::make_unique<RenderSystem>(engine, std::move(device)));
+}
+
+}  // namespace core

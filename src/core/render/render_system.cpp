@@ -1,0 +1,138 @@
+#include "core/render/render_system.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/render/camera.h"
+#include "core/render/world_renderer.h"
+
+namespace core {
+
+namespace {
+
+// One renderer to draw in this camera's pass, with its drawing-order key.
+struct DrawItem {
+    int layer;
+    int order;
+    std::uint64_t sequence;
+    WorldRenderer* renderer;
+};
+
+}  // namespace
+
+struct RenderSystem::Impl {
+    std::vector<Camera*> cameras;  // in the order they became active
+    std::vector<WorldRenderer*> renderers;
+    std::uint64_t nextSequence = 1;
+    std::vector<Camera*> passCameras;  // reused each frame: no allocation per frame
+    std::vector<DrawItem> items;
+    FrameStats stats;
+};
+
+RenderSystem::RenderSystem(Engine& engine, std::unique_ptr<RenderDevice> device)
+    : engine_(engine), device_(std::move(device)), impl_(std::make_unique<Impl>()) {
+    if (!device_) {
+        const WindowSettings& w = engine_.scenes().project().window;
+        device_ = RenderDevice::createOffscreen(w.width, w.height, engine_.log());
+    }
+    // A size SDL refuses still leaves a device to draw on, so device() never fails.
+    if (!device_) device_ = RenderDevice::createOffscreen(1, 1, engine_.log());
+}
+
+RenderSystem::~RenderSystem() {
+    // Whatever is still registered must not reach back into a gone system.
+    for (WorldRenderer* r : impl_->renderers) r->system_ = nullptr;
+    for (Camera* c : impl_->cameras) c->system_ = nullptr;
+}
+
+void RenderSystem::addOverlay(Overlay overlay) { overlays_.push_back(std::move(overlay)); }
+
+void RenderSystem::addCamera(Camera& camera) {
+    if (std::find(impl_->cameras.begin(), impl_->cameras.end(), &camera) == impl_->cameras.end())
+        impl_->cameras.push_back(&camera);
+}
+
+void RenderSystem::removeCamera(Camera& camera) { std::erase(impl_->cameras, &camera); }
+
+std::size_t RenderSystem::cameraCount() const { return impl_->cameras.size(); }
+
+Camera* RenderSystem::mainCamera() const {
+    for (Camera* c : impl_->cameras)
+        if (c->object().compareTag("MainCamera")) return c;
+    return impl_->cameras.empty() ? nullptr : impl_->cameras.front();
+}
+
+void RenderSystem::addRenderer(WorldRenderer& renderer) {
+    if (renderer.system_ == this) return;
+    renderer.system_ = this;
+    renderer.slot_ = impl_->renderers.size();
+    renderer.sequence_ = impl_->nextSequence++;
+    impl_->renderers.push_back(&renderer);
+}
+
+void RenderSystem::removeRenderer(WorldRenderer& renderer) {
+    if (renderer.system_ != this) return;
+    auto& list = impl_->renderers;
+    // Drawing order comes from the sort key, not the list, so the last entry may take the hole.
+    WorldRenderer* last = list.back();
+    list[renderer.slot_] = last;
+    last->slot_ = renderer.slot_;
+    list.pop_back();
+    renderer.system_ = nullptr;
+}
+
+std::size_t RenderSystem::rendererCount() const { return impl_->renderers.size(); }
+
+const RenderSystem::FrameStats& RenderSystem::lastFrame() const { return impl_->stats; }
+
+void RenderSystem::drawFrame() {
+    Impl& m = *impl_;
+    m.stats = {};
+    RenderDevice& d = *device_;
+    d.setClip(std::nullopt);
+    const Camera* main = mainCamera();
+    d.clear(main ? main->backgroundColor : Color{0, 0, 0, 1});
+
+    m.passCameras = m.cameras;
+    std::stable_sort(m.passCameras.begin(), m.passCameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    const Project& project = engine_.scenes().project();
+    const PixelSize output = d.outputSize();
+    for (Camera* camera : m.passCameras) {
+        ++m.stats.cameras;
+        const CameraView view = CameraView::make(camera->object().position().xy(), camera->orthographicSize, output);
+        const Bounds seen = view.worldRect();
+        m.items.clear();
+        for (WorldRenderer* r : m.renderers) {
+            if (!r->visible()) continue;
+            ++m.stats.renderersConsidered;
+            if (!r->bounds().overlaps(seen)) continue;
+            m.items.push_back({project.sortingLayerOrder(r->sortingLayerName()), r->sortingOrder(), r->sequence_, r});
+        }
+        std::sort(m.items.begin(), m.items.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.layer != b.layer) return a.layer < b.layer;
+            if (a.order != b.order) return a.order < b.order;
+            return a.sequence < b.sequence;
+        });
+        for (const DrawItem& item : m.items) item.renderer->draw(d, view);
+        m.stats.renderersDrawn += static_cast<int>(m.items.size());
+    }
+
+    d.setClip(std::nullopt);
+    // By index: an overlay may add another.
+    for (std::size_t i = 0; i < overlays_.size(); ++i) overlays_[i](d);
+}
+
+void RenderSystem::render() {
+    drawFrame();
+    if (!device_->offscreen()) device_->present();
+}
+
+std::string RenderSystem::screenshot(const std::string& path) {
+    drawFrame();
+    const PngSaveResult saved = device_->savePng(path);
+    if (!device_->offscreen()) device_->present();
+    return saved.error;
+}
+
+}  // namespace core

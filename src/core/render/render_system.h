@@ -1,0 +1,74 @@
+// RenderSystem: draws the scene through one RenderDevice each frame.
+//
+// World pass: every active Camera (orthographic, following its object) draws
+// the sprite renderers and particle effects it can see, ordered by sorting
+// layer (project.json's drawing order), then order in layer. Objects outside
+// a camera's view cost nothing to draw. Overlay pass: drawing hooks added with
+// addOverlay (the user interface) run after the world, in the order added.
+// Windowed devices present at the end of render(); offscreen ones keep the
+// picture for screenshots.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/render/render_device.h"
+
+namespace core {
+
+class Camera;
+class WorldRenderer;
+
+class RenderSystem : public EngineSystem {
+public:
+    // A null device is replaced by an offscreen one of the project window's size.
+    RenderSystem(Engine& engine, std::unique_ptr<RenderDevice> device);
+    ~RenderSystem() override;
+
+    RenderDevice& device() { return *device_; }
+    Engine& engine() { return engine_; }
+
+    using Overlay = std::function<void(RenderDevice&)>;
+    void addOverlay(Overlay overlay);
+
+    void render() override;
+    // Renders one frame now (whatever the engine's rendering flag) and writes it as PNG.
+    // Returns an empty string on success, else the error.
+    std::string screenshot(const std::string& path);
+
+    // Cameras join while enabled on an active object (Camera does this itself).
+    void addCamera(Camera& camera);
+    void removeCamera(Camera& camera);
+    // The active camera tagged "MainCamera", else the first to become active; nullptr when none is.
+    Camera* mainCamera() const;
+    std::size_t cameraCount() const;
+
+    // World renderers join while enabled on an active object (WorldRenderer does this itself).
+    void addRenderer(WorldRenderer& renderer);
+    void removeRenderer(WorldRenderer& renderer);
+    std::size_t rendererCount() const;
+
+    // What the last frame drawn did, for tests and benchmarks.
+    struct FrameStats {
+        int cameras = 0;
+        int renderersConsidered = 0;  // registered and with something to show, summed over cameras
+        int renderersDrawn = 0;       // of those, inside a camera's view
+    };
+    const FrameStats& lastFrame() const;
+
+private:
+    // The world and overlay passes, without presenting.
+    void drawFrame();
+
+    struct Impl;
+    Engine& engine_;
+    std::unique_ptr<RenderDevice> device_;
+    std::vector<Overlay> overlays_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace core
