@@ -1,0 +1,473 @@
+#include "core/physics/physics_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <numbers>
+#include <utility>
+
+#include <box2d/box2d.h>
+#include <fmt/format.h>
+
+#include "core/log/log.h"
+#include "core/object/scene_object.h"
+#include "core/physics/collider_2d.h"
+#include "core/physics/collision_2d.h"
+#include "core/physics/rigidbody_2d.h"
+
+namespace core {
+
+namespace {
+
+constexpr float radiansPerDegree = std::numbers::pi_v<float> / 180.0f;
+
+b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
+Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+int depthOf(const SceneObject& object) {
+    int depth = 0;
+    for (const SceneObject* p = object.parent(); p; p = p->parent()) ++depth;
+    return depth;
+}
+
+Collider2D* colliderOf(b2Fixture* fixture) {
+    return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
+}
+
+void setEnabled(PhysicsBody& pb, bool enabled) {
+    pb.body->SetEnabled(enabled);
+    pb.enabled = enabled;
+}
+
+b2BodyType toB2(BodyType type) {
+    switch (type) {
+        case BodyType::Dynamic: return b2_dynamicBody;
+        case BodyType::Kinematic: return b2_kinematicBody;
+        case BodyType::Static: break;
+    }
+    return b2_staticBody;
+}
+
+}  // namespace
+
+// Records every contact that starts touching; nothing else may happen inside
+// Box2D's step (the world is locked), so handlers run after it.
+class PhysicsSystem::ContactRecorder : public b2ContactListener {
+public:
+    explicit ContactRecorder(std::vector<ContactEvent>& out) : out_(out) {}
+
+    void BeginContact(b2Contact* contact) override {
+        b2Fixture* fa = contact->GetFixtureA();
+        b2Fixture* fb = contact->GetFixtureB();
+        Collider2D* a = colliderOf(fa);
+        Collider2D* b = colliderOf(fb);
+        if (!a || !b) return;
+        ContactEvent e;
+        e.a = ComponentRef<Collider2D>(a);
+        e.b = ComponentRef<Collider2D>(b);
+        e.trigger = fa->IsSensor() || fb->IsSensor();
+        b2Body* ba = fa->GetBody();
+        b2Body* bb = fb->GetBody();
+        b2Vec2 at = 0.5f * (ba->GetWorldCenter() + bb->GetWorldCenter());
+        if (!e.trigger) {
+            b2WorldManifold world;
+            contact->GetWorldManifold(&world);
+            const int count = contact->GetManifold()->pointCount;
+            if (count > 0) {
+                at.SetZero();
+                for (int i = 0; i < count; ++i) {
+                    e.points.push_back(fromB2(world.points[i]));
+                    at += world.points[i];
+                }
+                at *= 1.0f / static_cast<float>(count);
+            }
+            e.normal = fromB2(world.normal);
+        }
+        e.velocityA = fromB2(ba->GetLinearVelocityFromWorldPoint(at));
+        e.velocityB = fromB2(bb->GetLinearVelocityFromWorldPoint(at));
+        out_.push_back(std::move(e));
+    }
+
+private:
+    std::vector<ContactEvent>& out_;
+};
+
+PhysicsSystem::PhysicsSystem(Log& log, Vec2 gravity)
+    : log_(log),
+      world_(std::make_unique<b2World>(toB2(gravity))),
+      recorder_(std::make_unique<ContactRecorder>(pending_)) {
+    world_->SetContactListener(recorder_.get());
+}
+
+PhysicsSystem::~PhysicsSystem() {
+    // Components that outlive the system must not reach back into it.
+    for (auto& record : bodies_) {
+        if (record->rigidbody) {
+            record->rigidbody->body_ = nullptr;
+            record->rigidbody->system_ = nullptr;
+        }
+        for (Collider2D* c : record->colliders) {
+            c->body_ = nullptr;
+            c->fixture_ = nullptr;
+            c->ownsBody_ = false;
+            c->system_ = nullptr;
+        }
+    }
+    world_->SetContactListener(nullptr);
+}
+
+Vec2 PhysicsSystem::gravity() const { return fromB2(world_->GetGravity()); }
+
+void PhysicsSystem::setGravity(Vec2 gravity) { world_->SetGravity(toB2(gravity)); }
+
+std::size_t PhysicsSystem::bodyCount() const { return static_cast<std::size_t>(world_->GetBodyCount()); }
+
+void PhysicsSystem::fixedStep(float dt) {
+    pushMoved();
+    world_->Step(dt, velocityIterations, positionIterations);
+    pullPoses();
+    pushCarried();
+    deliverEvents();
+}
+
+// ---- bodies ---------------------------------------------------------------
+
+PhysicsBody& PhysicsSystem::createBody(SceneObject& object, Rigidbody2D* rigidbody) {
+    auto record = std::make_unique<PhysicsBody>();
+    PhysicsBody& pb = *record;
+    pb.object = &object;
+    pb.rigidbody = rigidbody;
+
+    b2BodyDef def;
+    if (rigidbody) {
+        def.type = toB2(rigidbody->bodyType_);
+        def.gravityScale = rigidbody->gravityScale_;
+        def.fixedRotation = rigidbody->fixedRotation_;
+        def.linearDamping = rigidbody->linearDamping_;
+        def.linearVelocity = toB2(rigidbody->velocity_);
+        def.angularVelocity = rigidbody->angularVelocity_ * radiansPerDegree;
+    }
+    def.userData.pointer = reinterpret_cast<std::uintptr_t>(&pb);
+    pb.body = world_->CreateBody(&def);
+    pb.index = bodies_.size();
+    bodies_.push_back(std::move(record));
+    placeBody(pb);
+    setMoving(pb, rigidbody && rigidbody->bodyType_ != BodyType::Static);
+    return pb;
+}
+
+void PhysicsSystem::destroyBody(PhysicsBody& pb) {
+    for (Collider2D* c : pb.colliders) {
+        c->body_ = nullptr;
+        c->fixture_ = nullptr;
+        c->ownsBody_ = false;
+    }
+    if (Rigidbody2D* rb = pb.rigidbody) {
+        rb->velocity_ = fromB2(pb.body->GetLinearVelocity());
+        rb->angularVelocity_ = pb.body->GetAngularVelocity() / radiansPerDegree;
+        rb->body_ = nullptr;
+    }
+    setMoving(pb, false);
+    world_->DestroyBody(pb.body);
+    const std::size_t i = pb.index;
+    if (i + 1 != bodies_.size()) {
+        std::swap(bodies_[i], bodies_.back());
+        bodies_[i]->index = i;
+    }
+    bodies_.pop_back();
+}
+
+void PhysicsSystem::setMoving(PhysicsBody& pb, bool moving) {
+    if (pb.moving == moving) return;
+    pb.moving = moving;
+    if (moving) movers_.push_back(&pb);
+    else std::erase(movers_, &pb);
+}
+
+bool PhysicsSystem::placeBody(PhysicsBody& pb) {
+    const SceneObject& o = *pb.object;
+    pb.seenVersion = o.transformVersion();
+    const Vec2 position = o.position().xy();
+    const float angle = o.rotation() * radiansPerDegree;
+    if (!finite(position) || !std::isfinite(angle)) {
+        log_.warnOnce("physics-non-finite-pose",
+                      fmt::format("\"{}\" was placed at a position or rotation that is not a number; its body "
+                                  "stays where it was",
+                                  o.name()));
+        return false;
+    }
+    pb.body->SetTransform(toB2(position), angle);
+    pb.lastPosition = position;
+    pb.lastAngle = angle;
+    // Bodies resting on a moved one (a character on a bobbing column) must notice.
+    pb.body->SetAwake(true);
+    for (b2ContactEdge* edge = pb.body->GetContactList(); edge; edge = edge->next) edge->other->SetAwake(true);
+    return true;
+}
+
+void PhysicsSystem::rigidbodyEnabled(Rigidbody2D& rb) {
+    if (rb.body_) {
+        // The object was inactive: its body was kept switched off.
+        setEnabled(*rb.body_, true);
+        placeBody(*rb.body_);
+    } else {
+        rb.body_ = &createBody(rb.object(), &rb);
+        rb.applyMass();
+    }
+    // Colliders already enabled below (or beside) it now belong to this body.
+    std::vector<SceneObject*> stack{&rb.object()};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& comp : o->components())
+            if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->wantsBody_ && rigidbodyFor(*c) == &rb)
+                attach(*c);
+        for (SceneObject* child : o->children()) stack.push_back(child);
+    }
+}
+
+void PhysicsSystem::rigidbodyDisabled(Rigidbody2D& rb) {
+    SceneObject& o = rb.object();
+    if (rb.body_ && !o.activeInHierarchy() && !o.destroyed()) {
+        setEnabled(*rb.body_, false);
+        return;
+    }
+    std::vector<Collider2D*> orphans;
+    if (rb.body_) {
+        orphans = rb.body_->colliders;
+        destroyBody(*rb.body_);
+    } else {
+        // Colliders that were waiting for this body to appear.
+        std::vector<SceneObject*> stack{&o};
+        while (!stack.empty()) {
+            SceneObject* s = stack.back();
+            stack.pop_back();
+            for (const auto& comp : s->components())
+                if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->wantsBody_ && !c->body_)
+                    orphans.push_back(c);
+            for (SceneObject* child : s->children()) stack.push_back(child);
+        }
+    }
+    // The colliders fall back to the next rigidbody up, or become scenery.
+    for (Collider2D* c : orphans)
+        if (c->wantsBody_ && !c->object().destroyed() && c->object().activeInHierarchy()) attach(*c);
+}
+
+void PhysicsSystem::rigidbodyGone(Rigidbody2D& rb) {
+    if (rb.body_) destroyBody(*rb.body_);
+}
+
+void PhysicsSystem::rigidbodyTypeChanged(Rigidbody2D& rb) {
+    if (rb.body_) setMoving(*rb.body_, rb.bodyType_ != BodyType::Static);
+}
+
+// ---- colliders ------------------------------------------------------------
+
+Rigidbody2D* PhysicsSystem::rigidbodyFor(const Collider2D& collider) const {
+    for (const SceneObject* o = &collider.object(); o; o = o->parent())
+        for (const auto& comp : o->components())
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get()); rb && rb->enabled()) return rb;
+    return nullptr;
+}
+
+void PhysicsSystem::colliderEnabled(Collider2D& collider) {
+    collider.wantsBody_ = true;
+    attach(collider);
+}
+
+void PhysicsSystem::colliderDisabled(Collider2D& collider) {
+    collider.wantsBody_ = false;
+    const SceneObject& o = collider.object();
+    detach(collider, !o.activeInHierarchy() && !o.destroyed());
+}
+
+void PhysicsSystem::colliderGone(Collider2D& collider) {
+    collider.wantsBody_ = false;
+    detach(collider, false);
+}
+
+void PhysicsSystem::attach(Collider2D& c) {
+    if (Rigidbody2D* rb = rigidbodyFor(c)) {
+        if (c.body_ && c.body_ == rb->body_) return;
+        detach(c, false);
+        // Without a body yet, the rigidbody takes the collider when it gets one.
+        if (rb->body_) addFixture(c, *rb->body_);
+        return;
+    }
+    if (c.ownsBody_) {
+        if (!c.body_->enabled) {
+            setEnabled(*c.body_, true);
+            placeBody(*c.body_);
+        }
+        return;
+    }
+    detach(c, false);
+    PhysicsBody& own = createBody(c.object(), nullptr);
+    addFixture(c, own);
+    c.ownsBody_ = true;
+}
+
+void PhysicsSystem::addFixture(Collider2D& c, PhysicsBody& pb) {
+    c.body_ = &pb;
+    c.fixture_ = c.createFixture(pb);
+    c.seenVersion_ = c.object().transformVersion();
+    pb.colliders.push_back(&c);
+    if (&c.object() != pb.object) ++pb.parts;
+    if (pb.rigidbody) pb.rigidbody->applyMass();
+}
+
+void PhysicsSystem::detach(Collider2D& c, bool keepOwnBodyDisabled) {
+    if (!c.body_) return;
+    PhysicsBody& pb = *c.body_;
+    if (c.ownsBody_) {
+        if (keepOwnBodyDisabled) setEnabled(pb, false);
+        else destroyBody(pb);
+        return;
+    }
+    pb.body->DestroyFixture(c.fixture_);
+    std::erase(pb.colliders, &c);
+    if (&c.object() != pb.object) --pb.parts;
+    c.fixture_ = nullptr;
+    c.body_ = nullptr;
+    if (pb.rigidbody) pb.rigidbody->applyMass();
+}
+
+// ---- the step ---------------------------------------------------------------
+
+void PhysicsSystem::pushMoved() {
+    reattach_.clear();
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        PhysicsBody& pb = *bodies_[i];
+        if (!pb.enabled) continue;
+        const bool moved = pb.object->transformVersion() != pb.seenVersion;
+        // Untouched scenery, the bulk of a level, costs one version compare.
+        if (!moved && !pb.moving && !pb.shapesDirty && pb.parts == 0) continue;
+        pb.shapesDirty = false;
+        if (pb.object->destroyed()) {
+            // Removed at the end of the frame; until then it touches nothing.
+            setEnabled(pb, false);
+            continue;
+        }
+        bool reshaped = false;
+        for (Collider2D* c : pb.colliders) {
+            const SceneObject& co = c->object();
+            if (co.destroyed()) {
+                reattach_.push_back(c);
+                continue;
+            }
+            const std::uint32_t version = co.transformVersion();
+            if (version == c->seenVersion_) continue;
+            c->seenVersion_ = version;
+            // A re-parented collider may now belong to another body.
+            if (rigidbodyFor(*c) != pb.rigidbody) {
+                reattach_.push_back(c);
+                continue;
+            }
+            reshaped = c->reshape() || reshaped;
+        }
+        if (reshaped && pb.rigidbody) pb.rigidbody->applyMass();
+        if (reshaped || pb.object->transformVersion() != pb.seenVersion) placeBody(pb);
+    }
+    for (Collider2D* c : reattach_) {
+        if (c->object().destroyed()) detach(*c, false);
+        else attach(*c);
+    }
+}
+
+void PhysicsSystem::pullPoses() {
+    std::vector<std::pair<int, PhysicsBody*>> order;
+    for (PhysicsBody* pb : movers_)
+        if (pb->enabled && pb->body->IsAwake() && !pb->object->destroyed())
+            order.emplace_back(depthOf(*pb->object), pb);
+    // Deepest first: a parent written after its children still carries them.
+    std::stable_sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
+    for (const auto& [depth, pb] : order) {
+        const Vec2 position = fromB2(pb->body->GetPosition());
+        const float angle = pb->body->GetAngle();
+        if (position == pb->lastPosition && angle == pb->lastAngle) continue;
+        SceneObject& o = *pb->object;
+        // An unturned body keeps the object's own degrees (no round-trip drift).
+        const float degrees = angle == pb->lastAngle ? o.rotation() : angle / radiansPerDegree;
+        pb->lastPosition = position;
+        pb->lastAngle = angle;
+        o.setWorldPoseFromMirror(position, degrees, pb->seenVersion);
+    }
+}
+
+void PhysicsSystem::pushCarried() {
+    // Moving bodies whose parent was just written back follow it now, so the
+    // world matches the scene when handlers run.
+    for (PhysicsBody* pb : movers_)
+        if (pb->enabled && !pb->object->destroyed() && pb->object->transformVersion() != pb->seenVersion)
+            placeBody(*pb);
+}
+
+void PhysicsSystem::deliverEvents() {
+    if (pending_.empty()) return;
+    std::vector<ContactEvent> events;
+    events.swap(pending_);
+    for (const ContactEvent& e : events) {
+        Collider2D* a = e.a.get();
+        Collider2D* b = e.b.get();
+        if (!a || !b) continue;
+        if (e.trigger) {
+            deliverTrigger(*a, *b);
+            deliverTrigger(*b, *a);
+        } else {
+            deliverCollision(*a, *b, e, true);
+            deliverCollision(*b, *a, e, false);
+        }
+    }
+    // Keep the storage for the next step's events.
+    events.clear();
+    if (pending_.empty()) pending_.swap(events);
+}
+
+namespace {
+
+// Calls `hook` on every enabled component of an active, not destroyed object,
+// re-checking after each call since a handler may change any of that.
+template <class F>
+void notifyObject(Log& log, SceneObject& object, const char* hookName, F&& hook) {
+    const std::size_t count = object.components().size();
+    for (std::size_t i = 0; i < count && i < object.components().size(); ++i) {
+        Component& c = *object.components()[i];
+        if (!c.isActiveAndEnabled()) continue;
+        try {
+            hook(c);
+        } catch (const std::exception& ex) {
+            log.error(fmt::format("{}.{} on \"{}\" failed: {}", c.type().name, hookName, object.name(), ex.what()));
+        }
+    }
+}
+
+}  // namespace
+
+void PhysicsSystem::deliverCollision(Collider2D& own, Collider2D& other, const ContactEvent& e, bool ownIsA) {
+    SceneObject& first = own.object();
+    if (first.destroyed()) return;
+    Collision2D collision;
+    collision.gameObject = &other.object();
+    collision.collider = &other;
+    collision.otherCollider = &own;
+    collision.rigidbody = other.attachedRigidbody();
+    const Vec2 ownVelocity = ownIsA ? e.velocityA : e.velocityB;
+    const Vec2 otherVelocity = ownIsA ? e.velocityB : e.velocityA;
+    collision.relativeVelocity = otherVelocity - ownVelocity;
+    collision.points = e.points;
+    // Box2D's normal points from A to B; the receiver wants it from the other side towards itself.
+    collision.normal = ownIsA ? e.normal * -1.0f : e.normal;
+    Rigidbody2D* rb = own.attachedRigidbody();
+    SceneObject* second = rb && &rb->object() != &first ? &rb->object() : nullptr;
+    auto hook = [&collision](Component& c) { c.onCollisionEnter(collision); };
+    notifyObject(log_, first, "onCollisionEnter", hook);
+    if (second) notifyObject(log_, *second, "onCollisionEnter", hook);
+}
+
+void PhysicsSystem::deliverTrigger(Collider2D& own, Collider2D& other) {
+    notifyObject(log_, own.object(), "onTriggerEnter", [&other](Component& c) { c.onTriggerEnter(other); });
+}
+
+}  // namespace core

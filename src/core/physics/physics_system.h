@@ -1,0 +1,120 @@
+// PhysicsSystem: the Box2D world of one engine and its part in the fixed step.
+//
+// Each fixed step (1) pushes to Box2D the bodies whose objects were moved from
+// outside since the body last saw them (their transform version changed),
+// keeping their velocity; (2) steps the world; (3) writes the poses of awake
+// moving bodies back to their objects, children before parents so that a
+// moving parent still carries its children; (4) delivers the collision-begin
+// and trigger-enter events the contact listener recorded during the step.
+// Box2D is never changed from inside its callbacks: they only record, and
+// handlers run afterwards, free to create, destroy and re-parent anything.
+//
+// Rigidbody2D and Collider2D components create and release their bodies and
+// fixtures through this system; game code never sees a Box2D type.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/math/vec.h"
+#include "core/object/ref.h"
+
+class b2Body;
+class b2World;
+
+namespace core {
+
+class Collider2D;
+class Log;
+class Rigidbody2D;
+class SceneObject;
+
+// One Box2D body and the object it mirrors. Owned by PhysicsSystem; the
+// components it serves hold a pointer that the system clears when it goes.
+struct PhysicsBody {
+    b2Body* body = nullptr;
+    SceneObject* object = nullptr;
+    Rigidbody2D* rigidbody = nullptr;    // nullptr: the static body of a lone collider
+    std::vector<Collider2D*> colliders;  // attached, each with one fixture on `body`
+    std::uint32_t seenVersion = 0;       // the object's transform version the body matches
+    Vec2 lastPosition{};                 // the pose last exchanged with the object
+    float lastAngle = 0;                 // radians
+    std::size_t index = 0;               // in PhysicsSystem::bodies_
+    int parts = 0;                       // colliders on other objects than `object`
+    bool moving = false;                 // dynamic or kinematic: listed in movers_
+    bool enabled = true;                 // mirrors b2Body::IsEnabled without touching it
+    bool shapesDirty = false;            // a collider's settings changed its shape
+};
+
+class PhysicsSystem : public EngineSystem {
+public:
+    static constexpr int velocityIterations = 8;
+    static constexpr int positionIterations = 3;
+
+    explicit PhysicsSystem(Log& log, Vec2 gravity = {0.0f, -9.81f});
+    ~PhysicsSystem() override;
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    void fixedStep(float dt) override;
+
+    Vec2 gravity() const;
+    void setGravity(Vec2 gravity);
+    // Bodies in the world, disabled ones (of inactive objects) included.
+    std::size_t bodyCount() const;
+    // The Box2D world, for a debug overlay (b2World::SetDebugDraw / DebugDraw).
+    // Do not create or destroy bodies through it: components own them.
+    b2World& world() { return *world_; }
+    Log& log() { return log_; }
+
+    // Component side. Each is called from the component's own hooks.
+    void rigidbodyEnabled(Rigidbody2D& rigidbody);
+    void rigidbodyDisabled(Rigidbody2D& rigidbody);
+    void rigidbodyGone(Rigidbody2D& rigidbody);
+    void rigidbodyTypeChanged(Rigidbody2D& rigidbody);
+    void colliderEnabled(Collider2D& collider);
+    void colliderDisabled(Collider2D& collider);
+    void colliderGone(Collider2D& collider);
+
+private:
+    class ContactRecorder;
+    struct ContactEvent {
+        ComponentRef<Collider2D> a, b;
+        bool trigger = false;
+        std::vector<Vec2> points;
+        Vec2 normal{};  // from a towards b
+        Vec2 velocityA{}, velocityB{};
+    };
+
+    PhysicsBody& createBody(SceneObject& object, Rigidbody2D* rigidbody);
+    void destroyBody(PhysicsBody& body);
+    void setMoving(PhysicsBody& body, bool moving);
+    // Attaches `collider` to the body it belongs to now (its own rigidbody,
+    // the nearest ancestor's, or a static body of its own), leaving any other.
+    void attach(Collider2D& collider);
+    void detach(Collider2D& collider, bool keepOwnBodyDisabled);
+    void addFixture(Collider2D& collider, PhysicsBody& body);
+    // The enabled rigidbody a collider belongs to (on its object or the
+    // nearest ancestor with one); nullptr: it is scenery with a body of its own.
+    Rigidbody2D* rigidbodyFor(const Collider2D& collider) const;
+    bool placeBody(PhysicsBody& body);
+    void pushMoved();
+    void pullPoses();
+    void pushCarried();
+    void deliverEvents();
+    void deliverCollision(Collider2D& own, Collider2D& other, const ContactEvent& event, bool ownIsA);
+    void deliverTrigger(Collider2D& own, Collider2D& other);
+
+    Log& log_;
+    std::unique_ptr<b2World> world_;
+    std::unique_ptr<ContactRecorder> recorder_;
+    std::vector<std::unique_ptr<PhysicsBody>> bodies_;
+    std::vector<PhysicsBody*> movers_;
+    std::vector<ContactEvent> pending_;
+    std::vector<Collider2D*> reattach_;  // scratch of pushMoved
+};
+
+}  // namespace core
