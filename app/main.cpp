@@ -11,8 +11,14 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include "core/audio/audio_device.h"
 #include "core/engine/engine.h"
+#include "core/engine/standard_modules.h"
+#include "core/input/sdl_event_pump.h"
 #include "core/prefs/sqlite_pref_store.h"
+#include "core/render/render_device.h"
+#include "core/render/render_system.h"
+#include "core/ui/ui_system.h"
 
 namespace {
 
@@ -50,15 +56,65 @@ std::filesystem::path findData(const Options& o, const char* argv0) {
     return "data";
 }
 
+bool parseSize(const std::string& text, int& width, int& height) {
+    if (text.empty()) return true;
+    int w = 0, h = 0;
+    char x = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 ||
+        h > 16384)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 int runHeadless(core::Engine& engine, const Options& o) {
     const auto wallStart = std::chrono::steady_clock::now();
-    const int frames = o.frames > 0 ? o.frames
-                                    : static_cast<int>(std::ceil((o.seconds > 0 ? o.seconds : 10.0) / engine.fixedFrameTime()));
+    const double seconds = o.seconds > 0 ? o.seconds : 10.0;
+    const int frames = o.frames > 0 ? o.frames : static_cast<int>(std::ceil(seconds / engine.fixedFrameTime()));
     engine.step(frames);
+    if (!o.screenshot.empty()) {
+        const std::string error = engine.system<core::RenderSystem>()->screenshot(o.screenshot);
+        if (!error.empty()) {
+            std::fprintf(stderr, "pillarleap: %s\n", error.c_str());
+            return 1;
+        }
+    }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("%s\n", fmt::format(R"({{"scene": "{}", "frames": {}, "simulatedSeconds": {:.3f}, "wallSeconds": {:.3f}}})",
                                     engine.scenes().currentName(), frames, engine.time().timeSinceStart(), wall)
                             .c_str());
+    return 0;
+}
+
+int runWindow(core::Engine& engine) {
+    auto* render = engine.system<core::RenderSystem>();
+    auto* ui = engine.system<core::UiSystem>();
+    core::SdlEventPump pump(engine.input());
+    auto layout = [&] {
+        const auto size = render->device().outputSize();
+        pump.setOutputSize(size.width, size.height);
+        pump.setPixelScale(render->device().pixelScale());
+        if (ui) ui->setOutputSize(size.width, size.height);
+    };
+    layout();
+    pump.onResize = [&](int, int) { layout(); };
+    pump.onPointer = [&](const core::PointerEvent& p) {
+        if (!ui) return;
+        switch (p.phase) {
+            case core::PointerPhase::Down: ui->pointerDown(p.id, p.pixel); break;
+            case core::PointerPhase::Move: ui->pointerMove(p.id, p.pixel); break;
+            case core::PointerPhase::Up: ui->pointerUp(p.id, p.pixel); break;
+        }
+    };
+    engine.setRendering(true);
+    Uint64 last = SDL_GetPerformanceCounter();
+    while (pump.pump()) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
+        last = now;
+        engine.frame(dt);
+    }
     return 0;
 }
 
@@ -108,13 +164,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pillarleap: no scenes to play in %s\n", (engine.dataRoot() / "project.json").c_str());
         return 1;
     }
+    int width = engine.scenes().project().window.width, height = engine.scenes().project().window.height;
+    if (!parseSize(o.size, width, height)) {
+        std::fprintf(stderr, "pillarleap: --size wants WIDTHxHEIGHT, e.g. 1080x1920\n");
+        return 2;
+    }
+
+    const bool headless = o.headless || !o.screenshot.empty();
+    core::StandardModules modules;
+    modules.offscreenWidth = width;
+    modules.offscreenHeight = height;
+    if (headless) {
+        // Headless runs hear the real mix in memory, never a sound card.
+        modules.audioDevice = core::AudioDevice::openLoopback(engine.log());
+    } else {
+        modules.renderDevice =
+            core::RenderDevice::createWindow(engine.scenes().project().window.title, width, height, o.fullscreen, true, engine.log());
+        if (!modules.renderDevice) {
+            std::fprintf(stderr, "pillarleap: no window could be opened (%s); running the headless demo instead.\n",
+                         SDL_GetError());
+            return 1;
+        }
+    }
+    core::installStandardModules(engine, std::move(modules));
+
     const std::string first = o.scene.empty() ? engine.scenes().project().scenes.front().name : o.scene;
     if (!engine.scenes().loadNow(first)) {
         std::fprintf(stderr, "pillarleap: scene \"%s\" could not be loaded (see the errors above)\n", first.c_str());
         return 1;
     }
-    if (o.headless || !o.screenshot.empty() || o.autoplay) return runHeadless(engine, o);
-
-    std::fprintf(stderr, "pillarleap: the window build is not available yet; running headless.\n");
-    return runHeadless(engine, o);
+    return headless ? runHeadless(engine, o) : runWindow(engine);
 }

@@ -1,0 +1,29 @@
+// ClickMessage: a named message a UI button sends when it is used, as scene
+// data binds buttons to operations ({"target": "GameController",
+// "message": "LoadLevel", "argument": "Game"}).
+//
+// `target` is an object path; left out, the message goes to the button's own
+// object. `argument` is optional: a string, a number (whole numbers arrive as
+// ints) or a flag.
+#pragma once
+
+#include <string>
+
+#include "core/message/value.h"
+#include "core/object/ref.h"
+#include "core/scene/field_codec.h"
+
+namespace core {
+
+struct ClickMessage {
+    ObjectRef target;
+    std::string message;
+    Value argument;
+};
+
+template <>
+struct FieldCodec<ClickMessage> {
+    static void read(const nlohmann::json& j, ClickMessage& out, LoadContext& ctx);
+};
+
+}  // namespace core

@@ -1,0 +1,70 @@
+#include "core/ui/ui_button.h"
+
+#include <fmt/format.h>
+
+#include "core/engine/engine.h"
+#include "core/ui/ui_system.h"
+
+namespace core {
+
+void UIButton::describe(TypeBuilder<UIButton>& t) {
+    t.name("UIButton");
+    t.field("interactable", &UIButton::interactable);
+    t.field("normalColor", &UIButton::normalColor);
+    t.field("pressedColor", &UIButton::pressedColor);
+    t.field("disabledColor", &UIButton::disabledColor);
+    t.field("clickMessages", &UIButton::clickMessages);
+    t.field("pressMessages", &UIButton::pressMessages);
+    t.field("releaseMessages", &UIButton::releaseMessages);
+}
+
+std::string UIButton::context(std::string_view event) const {
+    return fmt::format("UI button \"{}\" {}", object().path(), event);
+}
+
+void UIButton::send(const std::vector<ClickMessage>& messages, std::string_view event) {
+    // Copied: a receiver may change the list (or load a scene) while it is walked.
+    const std::vector<ClickMessage> batch = messages;
+    for (const ClickMessage& m : batch) {
+        SceneObject* target = m.target.empty() ? &object() : m.target.get();
+        if (!target) {
+            engine().log().error(
+                fmt::format("{}: message {} not sent, its target object is gone", context(event), m.message));
+            continue;
+        }
+        target->sendMessage(m.message, m.argument);
+    }
+}
+
+void UIButton::click() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    send(clickMessages, "click");
+    onClick_.invoke(engine().log(), context("click"));
+}
+
+void UIButton::press() {
+    send(pressMessages, "press");
+    onPress_.invoke(engine().log(), context("press"));
+}
+
+void UIButton::release() {
+    send(releaseMessages, "release");
+    onRelease_.invoke(engine().log(), context("release"));
+}
+
+bool UIButton::pressed() const {
+    const UiSystem* ui = engine().system<UiSystem>();
+    return ui && ui->heldOver(*this);
+}
+
+Color UIButton::tint() const {
+    if (!interactable) return disabledColor;
+    return pressed() ? pressedColor : normalColor;
+}
+
+void UIButton::onDisable() {
+    // A press must end with a release, or a held control would stay held for good.
+    if (UiSystem* ui = engine().system<UiSystem>()) ui->releaseAll(*this);
+}
+
+}  // namespace core

@@ -1,0 +1,25 @@
+#include "core/ui/ui_module.h"
+
+#include <memory>
+
+#include "core/engine/engine.h"
+#include "core/ui/canvas.h"
+#include "core/ui/ui_button.h"
+#include "core/ui/ui_image.h"
+#include "core/ui/ui_rect.h"
+#include "core/ui/ui_system.h"
+#include "core/ui/ui_text.h"
+
+namespace core {
+
+void installUi(Engine& engine) {
+    if (engine.system<UiSystem>()) return;
+    engine.types().add<Canvas>();
+    engine.types().add<UIRect>();
+    engine.types().add<UIText>();
+    engine.types().add<UIImage>();
+    engine.types().add<UIButton>();
+    engine.addSystem(std::make_unique<UiSystem>(engine)).hookRenderer();
+}
+
+}  // namespace core
