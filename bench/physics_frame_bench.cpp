@@ -1,8 +1,10 @@
-// What the physics module adds to Box2D: one engine frame (one fixed step,
-// no rendering) of a scene of N static box colliders 5 units apart and one
-// moving body, beside a bare Box2D world with the same bodies stepped alone.
-// Compare BM_EngineFrame/N with BM_BareWorldStep/N; the "bodies" counter is
-// the same on both.
+// What the engine adds to Box2D: one engine frame (one fixed step) of a scene
+// of N static box colliders 5 units apart and one moving body, beside a bare
+// Box2D world with the same bodies stepped alone. BM_EngineFrame runs no
+// rendering; BM_EngineFrameRendered also draws every column's sprite through
+// the offscreen renderer with the camera at one end, so culling keeps the
+// drawing cost flat. Compare each with BM_BareWorldStep/N; the "bodies"
+// counter is the same on all.
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +15,9 @@
 #include "core/physics/physics_module.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
+#include "core/engine/standard_modules.h"
+#include "core/render/camera.h"
+#include "core/render/sprite_renderer.h"
 
 namespace {
 
@@ -52,6 +57,41 @@ void BM_EngineFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(player.position());
 }
 BENCHMARK(BM_EngineFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_EngineFrameRendered(benchmark::State& state) {
+    const int columns = static_cast<int>(state.range(0));
+    core::EngineConfig config;
+    config.logToStderr = false;
+    config.fixedFrameTime = 0.02;
+    config.render = true;
+    core::Engine engine(std::move(config));
+    core::StandardModules modules;
+    modules.audioDevice = core::AudioDevice::openNull(engine.log());
+    core::installStandardModules(engine, std::move(modules));
+    auto& camera = engine.scene().createObject("Main Camera");
+    camera.setTag("MainCamera");
+    camera.addComponent<core::Camera>();
+    for (int i = 0; i < columns; ++i) {
+        auto& column = engine.scene().createObject("Column");
+        column.setPosition({spacing * static_cast<float>(i), -3, 0});
+        column.addComponent<core::BoxCollider2D>();
+        column.addComponent<core::SpriteRenderer>();
+    }
+    auto& player = engine.scene().createObject("Player");
+    player.setPosition({0, flightHeight, 0});
+    auto& body = player.addComponent<core::Rigidbody2D>();
+    body.setGravityScale(0);
+    body.setVelocity({flightSpeed, 0});
+    player.addComponent<core::BoxCollider2D>();
+    player.addComponent<core::SpriteRenderer>();
+    engine.step(2);
+
+    for (auto _ : state) engine.step(1);
+
+    state.counters["bodies"] = static_cast<double>(engine.system<core::PhysicsSystem>()->bodyCount());
+    benchmark::DoNotOptimize(player.position());
+}
+BENCHMARK(BM_EngineFrameRendered)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_BareWorldStep(benchmark::State& state) {
     const int columns = static_cast<int>(state.range(0));
