@@ -1,0 +1,11 @@
+#include "ads/game_over.h"
+
+#include "ads/ad_empty.h"
+#include "core/engine/engine.h"
+
+void GameOver::describe(core::TypeBuilder<GameOver>& t) { t.name("GameOver"); }
+
+void GameOver::onEnable() {
+    engine().log().info("游戏结束");
+    if (AdEmpty::Instance) AdEmpty::Instance->ADShowChaPing();
+}
