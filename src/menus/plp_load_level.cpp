@@ -1,0 +1,13 @@
+#include "menus/plp_load_level.h"
+
+#include "core/engine/engine.h"
+
+namespace Pillarleap {
+
+void PLPLoadLevel::LoadURL(std::string urlName) { engine().device().openUrl(urlName); }
+
+void PLPLoadLevel::LoadLevel(std::string levelName) { engine().scenes().requestLoad(levelName); }
+
+void PLPLoadLevel::RestartLevel() { LoadLevel(engine().scenes().currentName()); }
+
+}  // namespace Pillarleap

@@ -1,0 +1,56 @@
+// PLPPlayerSelection: the character selection screen.
+//
+// Shows one character of `playerList` at a time and steps through the list
+// with wrap-around. A character is available once the collected tokens reach
+// its price (tokens are a threshold, never spent). Showing an available
+// character stores its index as the chosen one (and as the statistics'
+// "CharactersUnlocked"); an unavailable one is drawn faded, with the token
+// icon telling how many tokens are still missing, and nothing is stored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/message/reflect.h"
+#include "menus/player_unlock.h"
+#include "menus/stored_keys.h"
+
+namespace Pillarleap {
+
+class PLPPlayerSelection : public core::Component {
+public:
+    static void describe(core::TypeBuilder<PLPPlayerSelection>& t) {
+        t.name("PLPPlayerSelection");
+        t.field("playerList", &PLPPlayerSelection::playerList);
+        t.field("currentPlayer", &PLPPlayerSelection::currentPlayer);
+        t.field("prefsName", &PLPPlayerSelection::prefsName);
+        t.field("tokensPrefsName", &PLPPlayerSelection::tokensPrefsName);
+        t.field("tokenIcon", &PLPPlayerSelection::tokenIcon);
+        t.op("ChangePlayer", &PLPPlayerSelection::ChangePlayer);
+        t.op("SetPlayer", &PLPPlayerSelection::SetPlayer);
+    }
+
+    // Settings.
+    std::vector<Types::PlayerUnlock> playerList;
+    int currentPlayer = 0;
+    std::string prefsName{Keys::CurrentPlayer};
+    std::string tokensPrefsName{Keys::Tokens};
+    core::ObjectRef tokenIcon;
+
+    // The alpha an unavailable character is drawn with.
+    static constexpr float fadedAlpha = 0.3f;
+
+protected:
+    void start() override;
+
+private:
+    void ChangePlayer(int changeValue);
+    void SetPlayer(int playerNumber);
+    void tint(core::SceneObject& icon, float alpha);
+    bool listed(int playerNumber) const;
+
+    float tokens = 0;
+    int index = 0;
+};
+
+}  // namespace Pillarleap
