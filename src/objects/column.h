@@ -1,0 +1,48 @@
+// PLPColumn: the component on every column the character jumps between.
+//
+// A moving column bobs on a sine wave over the moving range the controller
+// hands it. Every column notices a character landing on it (a collision with
+// an object tagged "Player" whose origin is above the column's), tells the
+// character so, hands it the column for scoring on the first landing only,
+// and then carries the character as its child.
+#pragma once
+
+#include "core/math/vec.h"
+#include "core/message/reflect.h"
+#include "core/object/component.h"
+#include "core/object/ref.h"
+
+namespace Pillarleap {
+
+class PLPColumn : public core::Component {
+public:
+    static void describe(core::TypeBuilder<PLPColumn>& t) {
+        t.name("PLPColumn");
+        t.field("movingColumn", &PLPColumn::movingColumn);
+        t.field("moveSpeed", &PLPColumn::moveSpeed);
+        t.op("NoBonus", &PLPColumn::NoBonus);
+        t.op("SetMoveRange", &PLPColumn::SetMoveRange);
+    }
+
+    // Settings (scene data), with the game's defaults.
+    bool movingColumn = false;
+    float moveSpeed = 1;  // radians per second of game time
+
+    void onCollisionEnter(const core::Collision2D& collision) override;
+
+protected:
+    void start() override;
+    void update() override;
+
+private:
+    void NoBonus();
+    void SetMoveRange(core::Vec2 newMoveRange);
+
+    // Run state.
+    core::ObjectRef thisTransform;
+    bool giveBonus = true;
+    float startingHeight = 0;  // the phase of the motion, in radians
+    core::Vec2 moveRange{};    // lowest (x) and highest (y) height while moving
+};
+
+}  // namespace Pillarleap

@@ -1,0 +1,205 @@
+// PLPGameController: the one component that runs a play scene.
+//
+// It keeps the scene's tuning values and the state of the current run, sets
+// the scene up (stored progress, the chosen character, the first columns,
+// paused), and in every frame reads the virtual buttons, makes the camera
+// follow the character, tells the character to die below the death line,
+// scrolls the background layers with the camera and keeps columns generated
+// ahead of it. Landings reach it as "ChangeScore" from the character; every
+// named message it sends requires a receiver. It sits on the object tagged
+// "GameController", whose audio source is the play scene's shared sound source.
+//
+// The sources are split by subject: game_controller.cpp (set-up, frame,
+// controls), game_controller_columns.cpp (columns and level-ups),
+// game_controller_scoring.cpp, game_controller_powerups.cpp and
+// game_controller_game_over.cpp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/audio/audio_clip.h"
+#include "core/math/vec.h"
+#include "core/message/reflect.h"
+#include "core/object/component.h"
+#include "core/object/ref.h"
+#include "core/routine/routine.h"
+#include "core/scene/assets.h"
+#include "core/scene/template.h"
+#include "play/play_records.h"
+
+namespace core {
+class AudioSource;
+}
+
+namespace Pillarleap {
+
+struct GameControllerTestAccess;
+
+class PLPGameController : public core::Component {
+public:
+    static void describe(core::TypeBuilder<PLPGameController>& t) {
+        t.name("PLPGameController");
+        t.field("playerObjects", &PLPGameController::playerObjects);
+        t.field("currentPlayer", &PLPGameController::currentPlayer);
+        t.field("cameraObject", &PLPGameController::cameraObject);
+        t.field("cameraSpeed", &PLPGameController::cameraSpeed);
+        t.field("loopingBackground", &PLPGameController::loopingBackground);
+        t.field("columns", &PLPGameController::columns);
+        t.field("movingColumns", &PLPGameController::movingColumns);
+        t.field("movingColumnChance", &PLPGameController::movingColumnChance);
+        t.field("columnGapRange", &PLPGameController::columnGapRange);
+        t.field("columnHeightRange", &PLPGameController::columnHeightRange);
+        t.field("precreateColumns", &PLPGameController::precreateColumns);
+        t.field("nextColumnPosition", &PLPGameController::nextColumnPosition);
+        t.field("items", &PLPGameController::items);
+        t.field("itemRate", &PLPGameController::itemRate);
+        t.field("powerups", &PLPGameController::powerups);
+        t.field("jumpButton", &PLPGameController::jumpButton);
+        t.field("playerAutoJump", &PLPGameController::playerAutoJump);
+        t.field("landingBonuses", &PLPGameController::landingBonuses);
+        t.field("bonusText", &PLPGameController::bonusText);
+        t.field("score", &PLPGameController::score);
+        t.field("scoreText", &PLPGameController::scoreText);
+        t.field("gameSpeed", &PLPGameController::gameSpeed);
+        t.field("levelUpEveryScore", &PLPGameController::levelUpEveryScore);
+        t.field("columnHeightIncrease", &PLPGameController::columnHeightIncrease);
+        t.field("columnHeightMax", &PLPGameController::columnHeightMax);
+        t.field("increaseMovingColumnChance", &PLPGameController::increaseMovingColumnChance);
+        t.field("deathLineHeight", &PLPGameController::deathLineHeight);
+        t.field("continues", &PLPGameController::continues);
+        t.field("gameCanvas", &PLPGameController::gameCanvas);
+        t.field("pauseCanvas", &PLPGameController::pauseCanvas);
+        t.field("gameOverCanvas", &PLPGameController::gameOverCanvas);
+        t.field("mainMenuLevelName", &PLPGameController::mainMenuLevelName);
+        t.field("soundLevelUp", &PLPGameController::soundLevelUp);
+        t.field("soundGameOver", &PLPGameController::soundGameOver);
+        t.field("soundSourceTag", &PLPGameController::soundSourceTag);
+        t.field("confirmButton", &PLPGameController::confirmButton);
+        t.field("pauseButton", &PLPGameController::pauseButton);
+
+        t.op("ChangeScore", &PLPGameController::ChangeScore);
+        t.op("UpdateScore", &PLPGameController::UpdateScore);
+        t.op("LevelUp", &PLPGameController::LevelUp);
+        t.op("SetScoreMultiplier", &PLPGameController::SetScoreMultiplier);
+        t.op("Pause", &PLPGameController::Pause);
+        t.op("Unpause", &PLPGameController::Unpause);
+        t.op("GameOver", &PLPGameController::GameOver);
+        t.op("Restart", &PLPGameController::Restart);
+        t.op("MainMenu", &PLPGameController::MainMenu);
+        t.op("Continue", &PLPGameController::Continue);
+        t.op("ChangeContinues", &PLPGameController::ChangeContinues);
+        t.op("SetPlayer", &PLPGameController::SetPlayer);
+        t.op("StartJump", &PLPGameController::StartJump);
+        t.op("EndJump", &PLPGameController::EndJump);
+        t.op("RescalePlayer", &PLPGameController::RescalePlayer);
+        t.op("ActivatePowerup", &PLPGameController::ActivatePowerup);
+        t.op("SaveStats", &PLPGameController::SaveStats);
+    }
+
+    // Settings (scene data), with the game's defaults.
+    std::vector<core::ObjectRef> playerObjects;
+    int currentPlayer = 0;
+    core::ObjectRef cameraObject;
+    float cameraSpeed = 10;
+    std::vector<Types::LoopingBackground> loopingBackground;
+    std::vector<core::TemplateRef> columns;
+    std::vector<core::TemplateRef> movingColumns;
+    float movingColumnChance = 0;
+    core::Vec2 columnGapRange{3, 7};
+    core::Vec2 columnHeightRange{-4, 0};
+    int precreateColumns = 20;
+    core::Vec2 nextColumnPosition{0, -2};
+    std::vector<core::TemplateRef> items;
+    int itemRate = 8;
+    std::vector<Types::Powerup> powerups;
+    std::string jumpButton = "Jump";
+    bool playerAutoJump = true;
+    std::vector<Types::LandingBonus> landingBonuses;
+    core::ObjectRef bonusText;
+    int score = 0;
+    core::ObjectRef scoreText;
+    float gameSpeed = 1;
+    int levelUpEveryScore = 1000;
+    core::Vec2 columnHeightIncrease{-0.2f, 0.2f};
+    core::Vec2 columnHeightMax{-4, 1};
+    float increaseMovingColumnChance = 0.05f;
+    float deathLineHeight = -2;
+    int continues = 1;
+    core::ObjectRef gameCanvas;
+    core::ObjectRef pauseCanvas;
+    core::ObjectRef gameOverCanvas;
+    std::string mainMenuLevelName = "MainMenu";
+    core::AssetRef<core::AudioClip> soundLevelUp;
+    core::AssetRef<core::AudioClip> soundGameOver;
+    std::string soundSourceTag = "GameController";
+    std::string confirmButton = "Submit";
+    std::string pauseButton = "Cancel";
+
+    // Public operations.
+    void Continue();
+    void ChangeContinues(int changeValue);
+    void StartJump();
+
+protected:
+    void start() override;
+    void update() override;
+
+private:
+    // Tests read the run state, and put a run into a chosen state, through this.
+    friend struct GameControllerTestAccess;
+
+    // Columns and level-ups (game_controller_columns.cpp).
+    void createColumn(int columnCount, bool giveBonus);
+    void UpdateScore();
+    void LevelUp();
+
+    // Scoring (game_controller_scoring.cpp).
+    void ChangeScore(core::SceneObject* landedObject);
+    void SetScoreMultiplier(int setValue);
+
+    // Controls (game_controller.cpp).
+    void Pause();
+    void Unpause();
+    void Restart();
+    void MainMenu();
+    void SetPlayer(int playerNumber);
+    void EndJump();
+    void RescalePlayer(float targetScale);
+
+    // Powerups (game_controller_powerups.cpp).
+    core::Routine ActivatePowerup(int powerupIndex);
+
+    // Game over and continue (game_controller_game_over.cpp).
+    core::Routine GameOver(float delay);
+    void SaveStats();
+
+    // The active character's object when it exists (set, in the list, not destroyed).
+    core::SceneObject* character() const;
+    // The audio source that plays the controller's sounds, when there is one.
+    core::AudioSource* soundPlayer() const;
+    void prepareBackgrounds();
+
+    // Run state.
+    int itemRateCount = 0;
+    int currentStreak = 0;
+    int highScore = 0;
+    int scoreMultiplier = 1;
+    int levelProgress = 0;
+    core::ObjectRef lastLandedObject;
+    bool isGameOver = false;
+    core::ObjectRef soundSource;
+    bool isPaused = false;
+    // The loop counter of the controller's recorded state. The loops here
+    // keep their counters local, so that a message sent from inside one loop
+    // can never disturb another.
+    int index = 0;
+    int currentDistance = 0;
+    int longestDistance = 0;
+    int longestStreak = 0;
+    int totalPowerups = 0;
+    int currentPowerUpStreak = 0;
+    int longestPowerUpStreak = 0;
+};
+
+}  // namespace Pillarleap

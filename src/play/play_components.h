@@ -1,0 +1,11 @@
+// The play subsystem's component classes, made known to scene data and
+// named messages.
+#pragma once
+
+#include "core/scene/component_types.h"
+
+namespace Pillarleap {
+
+void registerPlayComponents(core::ComponentTypes& types);
+
+}  // namespace Pillarleap

@@ -1,0 +1,130 @@
+// The column: bobbing over its moving range, and which collisions are landings.
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "core/physics/collision_2d.h"
+#include "play/play_test_scene.h"
+
+using play_testing::PlayScene;
+using play_testing::str;
+
+namespace {
+
+constexpr const char* columnScene = R"({"objects": [
+  {"name": "Column", "position": [3, 5, 0], "components": [{"type": "PLPColumn", "movingColumn": true}]}
+]})";
+
+struct RangeCase {
+    const char* name;
+    core::Vec2 range;
+    bool moving;
+};
+
+void PrintTo(const RangeCase& k, std::ostream* os) { *os << k.name; }
+
+class ColumnMotion : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(ColumnMotion, StaysInItsRangeAndRepeatsEveryTwoPiSeconds) {
+    const RangeCase& k = GetParam();
+    testing_support::TestEngine t;
+    Pillarleap::registerObjectComponents(t->types());
+    t.loadScene(columnScene);
+    core::SceneObject& column = t.object("Column");
+    column.getComponent<Pillarleap::PLPColumn>()->movingColumn = k.moving;
+    column.sendMessage("SetMoveRange", core::Value(k.range));
+    t.step();
+
+    const float lowest = k.moving ? k.range.x : 5.0f;
+    const float highest = k.moving ? k.range.y : 5.0f;
+    float seenLow = 1e9f, seenHigh = -1e9f;
+    for (int i = 0; i < 400; ++i) {  // more than one period at 1/60 s a frame
+        t.step();
+        const core::Vec3 p = column.position();
+        ASSERT_EQ(p.x, 3.0f) << "only the height changes";
+        ASSERT_TRUE(p.y >= lowest - 1e-5f && p.y <= highest + 1e-5f)
+            << "height " << p.y << " outside " << str(k.range) << " after " << t->time().timeSinceStart() << " s";
+        seenLow = std::min(seenLow, p.y);
+        seenHigh = std::max(seenHigh, p.y);
+    }
+    EXPECT_NEAR(seenLow, lowest, 1e-3f) << "swings down to the bottom of its range";
+    EXPECT_NEAR(seenHigh, highest, 1e-3f) << "and up to the top";
+
+    // One period of game time later the height is the same.
+    const float before = column.position().y;
+    const double period = 2 * std::numbers::pi;
+    for (int i = 0; i < 40; ++i) t->frame(period / 40);
+    EXPECT_NEAR(column.position().y, before, 1e-4f) << "after 2π seconds";
+}
+
+INSTANTIATE_TEST_SUITE_P(, ColumnMotion,
+                         ::testing::Values(RangeCase{"FromMinusFourToZero", {-4, 0}, true},
+                                           RangeCase{"EmptyRange", {0, 0}, true},
+                                           RangeCase{"NotMoving", {-4, 0}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LandingCase {
+    const char* name;
+    const char* tag;
+    float aboveColumn;  // the character's origin height over the column's
+    bool landed;
+};
+
+void PrintTo(const LandingCase& k, std::ostream* os) { *os << k.name; }
+
+class ColumnLanding : public ::testing::TestWithParam<LandingCase> {};
+
+// Collisions are handed to the column directly: whether one counts is
+// decided by the tag and the two origins alone.
+TEST_P(ColumnLanding, OnlyAPlayerAboveTheColumnsOriginLands) {
+    const LandingCase& k = GetParam();
+    PlayScene s;
+    s.load();
+    s.t.step();  // paused: nothing moves by itself
+    core::SceneObject* column = s.columns()[1];
+    core::SceneObject& hero = s.heroObject();
+    hero.setTag(k.tag);
+    hero.setPosition(column->position() + core::Vec3{0.3f, k.aboveColumn, 0});
+    core::Collision2D hit;
+    hit.gameObject = &hero;
+    hit.rigidbody = &s.heroBody();
+    s.t.clearMessages();
+
+    column->getComponent<Pillarleap::PLPColumn>()->onCollisionEnter(hit);
+    EXPECT_EQ(s.t.messagesNamed("PlayerLanded").size(), k.landed ? 1u : 0u);
+    EXPECT_EQ(s.t.messagesNamed("ChangeScore").size(), k.landed ? 2u : 0u) << "to the character, relayed on";
+    EXPECT_EQ(hero.parent() == column, k.landed);
+    if (k.landed) {
+        EXPECT_NEAR(hero.position().x, column->position().x + 0.3f, 1e-5f) << "made a child in place";
+        s.t.clearMessages();
+        column->getComponent<Pillarleap::PLPColumn>()->onCollisionEnter(hit);
+        EXPECT_EQ(s.t.messagesNamed("PlayerLanded").size(), 1u);
+        EXPECT_TRUE(s.t.messagesNamed("ChangeScore").empty()) << "the second landing gives no score";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ColumnLanding,
+                         ::testing::Values(LandingCase{"Above", "Player", 0.25f, true},
+                                           LandingCase{"Level", "Player", 0.0f, false},
+                                           LandingCase{"FromBelow", "Player", -3.0f, false},
+                                           LandingCase{"NotAPlayer", "Untagged", 0.25f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ColumnFirstLanding, TheFirstColumnNeverScores) {
+    PlayScene s;
+    s.load();
+    s.t.step();
+    core::SceneObject* first = s.columns()[0];
+    core::SceneObject& hero = s.heroObject();
+    hero.setPosition(first->position() + core::Vec3{0, 0.25f, 0});
+    core::Collision2D hit;
+    hit.gameObject = &hero;
+    hit.rigidbody = &s.heroBody();
+    s.t.clearMessages();
+    first->getComponent<Pillarleap::PLPColumn>()->onCollisionEnter(hit);
+    EXPECT_EQ(s.t.messagesNamed("PlayerLanded").size(), 1u);
+    EXPECT_TRUE(s.t.messagesNamed("ChangeScore").empty()) << "\"NoBonus\" took its bonus away";
+}
+
+}  // namespace
