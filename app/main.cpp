@@ -19,6 +19,7 @@
 #include "core/render/render_device.h"
 #include "core/render/render_system.h"
 #include "core/ui/ui_system.h"
+#include "play/game_components.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
         }
     }
     core::installStandardModules(engine, std::move(modules));
+    Pillarleap::registerGameComponents(engine.types());
 
     const std::string first = o.scene.empty() ? engine.scenes().project().scenes.front().name : o.scene;
     if (!engine.scenes().loadNow(first)) {
