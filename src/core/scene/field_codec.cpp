@@ -63,20 +63,24 @@ void FieldCodec<Color>::read(const nlohmann::json& j, Color& out, LoadContext& c
     if (readNumbers(j, v, 4, keys, ctx, 3)) out = {v[0], v[1], v[2], v[3]};
 }
 
-void FieldCodec<ObjectRef>::read(const nlohmann::json& j, ObjectRef& out, LoadContext& ctx) {
+void readObjectPath(const nlohmann::json& j, LoadContext& ctx, const std::function<void()>& clear,
+                    std::function<void(SceneObject&, LoadContext&)> bind) {
     if (j.is_null()) {
-        out.reset();
+        clear();
         return;
     }
     if (!j.is_string()) {
         ctx.expected("a path to an object (string) or null", j);
         return;
     }
-    ctx.defer([path = j.get<std::string>(), &out](LoadContext& c) {
-        SceneObject* o = c.resolve(path);
-        if (!o) c.fail("no object at path \"" + path + "\"");
-        else out = ObjectRef(o);
+    ctx.defer([path = j.get<std::string>(), bind = std::move(bind)](LoadContext& c) {
+        if (SceneObject* o = c.resolve(path)) bind(*o, c);
+        else c.fail("no object at path \"" + path + "\"");
     });
+}
+
+void FieldCodec<ObjectRef>::read(const nlohmann::json& j, ObjectRef& out, LoadContext& ctx) {
+    readObjectPath(j, ctx, [&out] { out.reset(); }, [&out](SceneObject& o, LoadContext&) { out = ObjectRef(&o); });
 }
 
 }  // namespace core

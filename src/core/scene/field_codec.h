@@ -121,30 +121,20 @@ struct FieldCodec<ObjectRef> {
     static void read(const nlohmann::json& j, ObjectRef& out, LoadContext& ctx);
 };
 
+// Reads a setting that names an object by path: null calls `clear`; a
+// string resolves once the whole tree exists and calls `bind` with the
+// object (an unknown path is an error of this field).
+void readObjectPath(const nlohmann::json& j, LoadContext& ctx, const std::function<void()>& clear,
+                    std::function<void(SceneObject&, LoadContext&)> bind);
+
 // A component on an object given by path: the first component of type T there.
 template <class T>
 struct FieldCodec<ComponentRef<T>> {
     static void read(const nlohmann::json& j, ComponentRef<T>& out, LoadContext& ctx) {
-        if (j.is_null()) {
-            out.reset();
-            return;
-        }
-        if (!j.is_string()) {
-            ctx.expected("a path to an object (string) or null", j);
-            return;
-        }
-        ctx.defer([path = j.get<std::string>(), &out](LoadContext& c) {
-            SceneObject* o = c.resolve(path);
-            if (!o) {
-                c.fail("no object at path \"" + path + "\"");
-                return;
-            }
-            T* comp = o->getComponent<T>();
-            if (!comp) {
-                c.fail("object \"" + path + "\" has no component of the kind this setting needs");
-                return;
-            }
-            out = ComponentRef<T>(comp);
+        readObjectPath(j, ctx, [&out] { out.reset(); }, [&out](SceneObject& o, LoadContext& c) {
+            T* comp = o.getComponent<T>();
+            if (!comp) c.fail("object \"" + o.path() + "\" has no component of the kind this setting needs");
+            else out = ComponentRef<T>(comp);
         });
     }
 };
