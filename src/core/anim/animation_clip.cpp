@@ -22,11 +22,10 @@ constexpr const char* keyForms = "a key: [time, value], [time, value, inTangent,
                                  "{\"t\", \"v\", \"in\", \"out\", \"interp\"}";
 
 bool readNumber(const Json& j, float& out, std::string_view what, LoadContext& ctx) {
-    if (!j.is_number()) {
+    if (!jsonReal(j, out)) {
         ctx.expected(what, j);
         return false;
     }
-    out = j.get<float>();
     return true;
 }
 
@@ -161,7 +160,8 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(std::string name, const n
         LoadContext::Scope scope(ctx, it.key());
         const std::string& k = it.key();
         if (k == "length") {
-            const float length = it.value().is_number() ? it.value().get<float>() : -1.0f;
+            float length = -1.0f;
+            if (!jsonReal(it.value(), length)) length = -1.0f;
             if (length >= 0 && std::isfinite(length)) clip->length_ = length;
             else ctx.expected("a length in seconds (a number, 0 or more)", it.value());
         } else if (k == "wrap") {
@@ -309,7 +309,7 @@ std::shared_ptr<AnimationClip> loadAnimationClip(Engine& engine, const std::stri
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
         error = file + ": not valid JSON: " + e.what();
         return nullptr;
     }

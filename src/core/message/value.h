@@ -1,6 +1,7 @@
 // Value: the one argument a named message may carry.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -20,7 +21,8 @@ public:
     Value(bool v) : v_(v) {}
     Value(int v) : v_(v) {}
     Value(float v) : v_(v) {}
-    Value(double v) : v_(static_cast<float>(v)) {}
+    // Out of the range of a real, a double becomes an infinity (converting it would be undefined).
+    Value(double v) : v_(v > 3.4028234663852886e38 ? HUGE_VALF : v < -3.4028234663852886e38 ? -HUGE_VALF : static_cast<float>(v)) {}
     Value(const char* v) : v_(std::string(v)) {}
     Value(std::string v) : v_(std::move(v)) {}
     Value(Vec2 v) : v_(v) {}

@@ -14,12 +14,11 @@ bool readNumbers(const nlohmann::json& j, float* out, std::size_t n, const char*
             return false;
         }
         for (std::size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) {
+            if (!jsonReal(j[i], out[i])) {
                 LoadContext::Scope s(ctx, i);
-                ctx.expected("a number", j[i]);
+                ctx.expected("a number that fits a 32-bit real", j[i]);
                 return false;
             }
-            out[i] = j[i].get<float>();
         }
         return true;
     }
@@ -32,11 +31,9 @@ bool readNumbers(const nlohmann::json& j, float* out, std::size_t n, const char*
             if (k == n) {
                 ctx.fail("unknown field \"" + it.key() + "\"");
                 ok = false;
-            } else if (!it.value().is_number()) {
-                ctx.expected("a number", it.value());
+            } else if (!jsonReal(it.value(), out[k])) {
+                ctx.expected("a number that fits a 32-bit real", it.value());
                 ok = false;
-            } else {
-                out[k] = it.value().get<float>();
             }
         }
         return ok;

@@ -23,6 +23,16 @@
 
 namespace core {
 
+// Reads a JSON number as a 32-bit real. False for anything else, and for a
+// number too large for a real (converting it would be undefined).
+inline bool jsonReal(const nlohmann::json& j, float& out) {
+    if (!j.is_number()) return false;
+    const double v = j.get<double>();
+    if (!(v >= -3.4028234663852886e38 && v <= 3.4028234663852886e38)) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
 template <class T, class Enable = void>
 struct FieldCodec;  // no codec: a setting of this type cannot come from scene data
 
@@ -57,8 +67,7 @@ struct FieldCodec<int> {
 template <>
 struct FieldCodec<float> {
     static void read(const nlohmann::json& j, float& out, LoadContext& ctx) {
-        if (j.is_number()) out = j.get<float>();
-        else ctx.expected("a number", j);
+        if (!jsonReal(j, out)) ctx.expected("a number that fits a 32-bit real", j);
     }
 };
 

@@ -33,7 +33,7 @@ bool parseProject(std::string_view text, const std::string& file, Project& out, 
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         errors.push_back(file + ": not valid JSON (" + e.what() + ")");
         return false;
     }

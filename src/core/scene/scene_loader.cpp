@@ -104,8 +104,8 @@ std::shared_ptr<SceneObject> SceneLoader::buildObject(const nlohmann::json& j, L
     if (auto v = j.find("scale"); v != j.end()) {
         LoadContext::Scope s(ctx, "scale");
         Vec3 scale{1, 1, 1};
-        if (v->is_number()) {
-            const float f = v->get<float>();
+        float f = 1;
+        if (jsonReal(*v, f)) {
             scale = {f, f, f};
         } else {
             scale = {1, 1, 1};

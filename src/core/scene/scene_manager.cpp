@@ -64,7 +64,7 @@ bool SceneManager::parse(std::string_view text, const std::string& file, nlohman
     try {
         out = nlohmann::json::parse(text);
         return true;
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
         lastErrors_ = {file + ": not valid JSON (" + e.what() + ")"};
         return false;
     }

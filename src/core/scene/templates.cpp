@@ -47,7 +47,7 @@ std::shared_ptr<const Template> Templates::find(const std::string& name, LoadCon
     nlohmann::json data;
     try {
         data = nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
         report("template \"" + name + "\": " + path.string() + ": not valid JSON (" + e.what() + ")");
         return nullptr;
     }
@@ -66,7 +66,7 @@ std::vector<std::string> Templates::addFromJson(const std::string& name, std::st
     nlohmann::json data;
     try {
         data = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
         return {file + ": not valid JSON (" + e.what() + ")"};
     }
     std::vector<std::string> errors;

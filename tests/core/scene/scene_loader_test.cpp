@@ -80,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "no template \"Nowhere\""},
         BrokenCase{"BadVector", R"({"objects": [{"position": [1]}]})", "/objects/0/position", "numbers"},
         BrokenCase{"UnknownObjectKey", R"({"objects": [{"nmae": "Good"}]})", "/objects/0/nmae", "unknown field"},
+        BrokenCase{"NumberBeyondAnyReal", R"({"objects": [{"components": [{"type": "Probe", "speed": 1e300}]}]})",
+                   "/objects/0/components/0/speed", "a number that fits a 32-bit real"},
+        BrokenCase{"NumberBeyondADouble", R"({"objects": [{"position": [3e400, 0]}]})", "Broken.json", "not valid JSON"},
         BrokenCase{"NoObjectsList", R"({"object": []})", "/object", "unknown field"}),
     [](const auto& info) { return std::string(info.param.name); });
 

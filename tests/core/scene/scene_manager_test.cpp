@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ProjectCase{"BadWindow", R"({"window": {"width": -5}})", "/window/width: expected a whole number"},
                     ProjectCase{"BadInput", R"({"input": {"Jump": "Space"}})", "/input/Jump: expected a list"},
                     ProjectCase{"UnknownKey", R"({"scene": []})", "/scene: unknown field"},
-                    ProjectCase{"NotJson", R"({)", "not valid JSON"}),
+                    ProjectCase{"NotJson", R"({)", "not valid JSON"},
+                    ProjectCase{"NumberOverflow", R"({"window": {"width": 3e333}})", "not valid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneManager, ProjectInputMapReachesTheVirtualButtons) {

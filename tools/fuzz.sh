@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time
+# (FUZZ_SECONDS, default 60) on a seed corpus made from the project's own
+# files. Fails on any crash, leak, hang or sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+missing=()
+for p in clang-14 libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build=build-fuzz
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPL_FUZZ=ON -DPL_BUILD_TESTS=OFF -DPL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target scene_loader_fuzz project_fuzz path_list_fuzz host_answer_fuzz
+
+seconds="${FUZZ_SECONDS:-60}"
+corpus="$build/corpus"
+rm -rf "$corpus"
+mkdir -p "$corpus"/{scene_loader,project,path_list,host_answer}
+find data/scenes data/templates tests/data -name '*.json' ! -name 'project.json' -exec cp {} "$corpus/scene_loader/" \; 2>/dev/null || true
+n=0; for f in $(find data tests/data -name 'project.json'); do cp "$f" "$corpus/project/$n.json"; n=$((n+1)); done
+n=0; for f in $(find tests/data/ads -name '*.txt') data/Assets/*/*.txt; do [ -f "$f" ] && cp "$f" "$corpus/path_list/$n.txt"; n=$((n+1)); done
+printf 'Reward' > "$corpus/host_answer/reward"
+printf 'fail' > "$corpus/host_answer/fail"
+printf 'AdEmpty\0ReceiveRewardFromAndroid\0Reward' > "$corpus/host_answer/full"
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+for target in scene_loader project path_list host_answer; do
+  echo "== fuzzing $target for ${seconds}s"
+  if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$build/${target}-" "$corpus/$target" 2>"$build/${target}.log"; then
+    echo "fuzz target $target failed; see $build/${target}.log"
+    tail -n 40 "$build/${target}.log"
+    status=1
+  fi
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/${target}.log" || true
+done
+exit $status
