@@ -11,7 +11,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dejavu-core
   openjdk-17-jdk-headless
-  clang-14 libclang-rt-14-dev
 )
 
 missing=()
