@@ -6,14 +6,11 @@
 #include "core/engine/engine.h"
 #include "core/physics/rigidbody_2d.h"
 #include "menus/stored_keys.h"
+#include "play/scene_edits.h"
 
 namespace Pillarleap {
 
 namespace {
-
-void setActiveIfSet(const core::ObjectRef& ref, bool active) {
-    if (core::SceneObject* o = ref.get()) o->setActive(active);
-}
 
 bool exists(const core::SceneObject* o) { return o && !o->destroyed(); }
 

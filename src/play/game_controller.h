@@ -157,6 +157,8 @@ private:
     // Scoring (game_controller_scoring.cpp).
     void ChangeScore(core::SceneObject* landedObject);
     void SetScoreMultiplier(int setValue);
+    // Puts the bonus label over the character with the points just earned.
+    void showBonus(const core::SceneObject& player, int points);
 
     // Controls (game_controller.cpp).
     void Pause();
@@ -173,6 +175,8 @@ private:
     // Game over and continue (game_controller_game_over.cpp).
     core::Routine GameOver(float delay);
     void SaveStats();
+    // Shows the continue control of the game-over screen while continues are left.
+    void showContinueButton();
 
     // The active character's object when it exists (set, in the list, not destroyed).
     core::SceneObject* character() const;

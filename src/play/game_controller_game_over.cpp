@@ -1,19 +1,68 @@
 // PLPGameController: the end of a run and the continue from the last column.
 #include "play/game_controller.h"
 
+#include "core/audio/audio_source.h"
+#include "core/engine/engine.h"
+#include "core/math/number_format.h"
+#include "menus/stored_keys.h"
+#include "play/scene_edits.h"
+
 namespace Pillarleap {
 
-// Answers the character's "GameOver" so that a death finds its receiver; the
-// statistics, the delay and the game-over screen come with the game-over rules.
-core::Routine PLPGameController::GameOver(float /*delay*/) { co_return; }
+core::Routine PLPGameController::GameOver(float delay) {
+    // The running powerups end at their next step, after the statistics of
+    // this game over are saved.
+    for (Types::Powerup& p : powerups) p.duration = 0;
+    SaveStats();
+    co_await core::waitSeconds(delay);
 
-// Statistics saving comes with the game-over rules.
-void PLPGameController::SaveStats() {}
+    if (core::AudioSource* audio = soundPlayer(); audio && soundGameOver) audio->playOneShot(soundGameOver);
+    isGameOver = true;
+    setActiveIfSet(pauseCanvas, false);
+    setActiveIfSet(gameCanvas, false);
+    core::SceneObject* canvas = gameOverCanvas.get();
+    if (!canvas) co_return;
+    canvas->setActive(true);
+    setTextAt(*canvas, "TextScore", "分数 " + core::formatInt(score));
+    // The best score belongs to this scene and is compared only where a
+    // game-over screen shows it.
+    if (score > highScore) {
+        highScore = score;
+        engine().prefs().setInt(Keys::highScore(engine().scenes().currentName()), score);
+    }
+    setTextAt(*canvas, "TextHighScore", "最高分 " + core::formatInt(highScore));
+    // The continue control follows the continues left also when the scene
+    // data shows it while none are left.
+    showContinueButton();
+}
 
-// Reached from the game-over screen; the revival comes with the game-over rules.
-void PLPGameController::Continue() {}
+void PLPGameController::SaveStats() {
+    core::PrefStore& prefs = engine().prefs();
+    longestDistance = prefs.getInt(Keys::LongestDistance, longestDistance);
+    if (currentDistance > longestDistance) prefs.setInt(Keys::LongestDistance, currentDistance);
+    prefs.setInt(Keys::TotalPowerups, totalPowerups);
+}
 
-// Reached by pickups and the continue; comes with the game-over rules.
-void PLPGameController::ChangeContinues(int /*changeValue*/) {}
+void PLPGameController::Continue() {
+    if (continues < 1) return;
+    if (core::SceneObject* player = character()) {
+        if (core::SceneObject* column = lastLandedObject.get()) player->setPosition(column->position());
+        player->sendMessage("NotDead");
+    }
+    isGameOver = false;
+    setActiveIfSet(gameCanvas, true);
+    setActiveIfSet(gameOverCanvas, false);
+    ChangeContinues(-1);
+}
+
+void PLPGameController::ChangeContinues(int changeValue) {
+    continues += changeValue;
+    showContinueButton();
+}
+
+void PLPGameController::showContinueButton() {
+    if (core::SceneObject* canvas = gameOverCanvas.get())
+        if (core::SceneObject* button = canvas->find("ButtonContinue")) button->setActive(continues >= 1);
+}
 
 }  // namespace Pillarleap

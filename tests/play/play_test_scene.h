@@ -33,6 +33,13 @@
 #include "play/play_components.h"
 #include "support/test_engine.h"
 
+namespace core {
+
+// Failed checks on message arguments print them readably.
+inline void PrintTo(const Value& v, std::ostream* os) { *os << v.describe(); }
+
+}  // namespace core
+
 namespace Pillarleap {
 
 struct GameControllerTestAccess {
@@ -43,6 +50,10 @@ struct GameControllerTestAccess {
     static bool isPaused(const PLPGameController& c) { return c.isPaused; }
     static core::SceneObject* lastLandedObject(const PLPGameController& c) { return c.lastLandedObject.get(); }
     static void createColumn(PLPGameController& c, int count, bool giveBonus) { c.createColumn(count, giveBonus); }
+    static int currentStreak(const PLPGameController& c) { return c.currentStreak; }
+    static int scoreMultiplier(const PLPGameController& c) { return c.scoreMultiplier; }
+    static bool isGameOver(const PLPGameController& c) { return c.isGameOver; }
+    static int currentPowerUpStreak(const PLPGameController& c) { return c.currentPowerUpStreak; }
 };
 
 struct PlayerTestAccess {
@@ -71,7 +82,7 @@ inline std::string readText(const std::string& path) {
 // The sounds the test scene names, generated (a short tone each).
 inline const std::vector<std::string>& soundNames() {
     static const std::vector<std::string> names{"startJump", "endJump", "land", "crash",
-                                                "perfect",   "levelUp", "gameOver"};
+                                                "perfect",   "levelUp", "gameOver", "pickup"};
     return names;
 }
 
@@ -108,6 +119,16 @@ public:
     void runSetUps() { t.scene().runStarts(); }
 
     Pillarleap::PLPGameController& controller() { return get<Pillarleap::PLPGameController>("GameController"); }
+    core::SceneObject& host() { return *root("GameController"); }
+    // The text shown by the UI text at a path from a root ("GameOverCanvas/TextScore").
+    std::string text(std::string_view path) {
+        const auto slash = path.find('/');
+        core::SceneObject* o = root(path.substr(0, slash));
+        if (o && slash != std::string_view::npos) o = o->find(path.substr(slash + 1));
+        auto* t = o ? o->getComponent<core::UIText>() : nullptr;
+        if (!t) throw std::runtime_error("\"" + std::string(path) + "\" has no UI text");
+        return t->text();
+    }
     Pillarleap::PLPPlayer& hero() { return get<Pillarleap::PLPPlayer>("Hero"); }
     core::SceneObject& heroObject() { return *root("Hero"); }
     core::Rigidbody2D& heroBody() { return get<core::Rigidbody2D>("Hero"); }

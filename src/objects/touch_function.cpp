@@ -1,0 +1,11 @@
+#include "objects/touch_function.h"
+
+namespace Pillarleap::Types {
+
+void describe(core::RecordFields<TouchFunction>& f) {
+    f("functionName", &TouchFunction::functionName);
+    f("targetTag", &TouchFunction::targetTag);
+    f("functionParameter", &TouchFunction::functionParameter);
+}
+
+}  // namespace Pillarleap::Types
