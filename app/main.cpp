@@ -2,7 +2,9 @@
 // game's data, builds the engine with the backends the mode asks for and
 // runs the frame loop.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +21,7 @@
 #include "core/render/render_device.h"
 #include "core/render/render_system.h"
 #include "core/ui/ui_system.h"
+#include "autoplay/autoplay_bot.h"
 #include "play/game_components.h"
 
 namespace {
@@ -69,11 +72,25 @@ bool parseSize(const std::string& text, int& width, int& height) {
     return true;
 }
 
+// The scene the bot plays when --autoplay names none: the first listed scene
+// whose name says it is the play scene, else the second of the list.
+std::string autoplayScene(core::Engine& engine) {
+    const auto& scenes = engine.scenes().project().scenes;
+    for (const auto& s : scenes)
+        if (s.name == "Game") return s.name;
+    return scenes.size() > 1 ? scenes[1].name : scenes.front().name;
+}
+
 int runHeadless(core::Engine& engine, const Options& o) {
     const auto wallStart = std::chrono::steady_clock::now();
-    const double seconds = o.seconds > 0 ? o.seconds : 10.0;
+    const double seconds = o.seconds > 0 ? o.seconds : (o.autoplay ? 60.0 : 10.0);
     const int frames = o.frames > 0 ? o.frames : static_cast<int>(std::ceil(seconds / engine.fixedFrameTime()));
-    engine.step(frames);
+    std::unique_ptr<Pillarleap::AutoplayBot> bot;
+    if (o.autoplay) bot = std::make_unique<Pillarleap::AutoplayBot>(engine);
+    for (int i = 0; i < frames; ++i) {
+        if (bot) bot->beforeFrame();
+        engine.step(1);
+    }
     if (!o.screenshot.empty()) {
         const std::string error = engine.system<core::RenderSystem>()->screenshot(o.screenshot);
         if (!error.empty()) {
@@ -82,13 +99,19 @@ int runHeadless(core::Engine& engine, const Options& o) {
         }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    std::printf("%s\n", fmt::format(R"({{"scene": "{}", "frames": {}, "simulatedSeconds": {:.3f}, "wallSeconds": {:.3f}}})",
-                                    engine.scenes().currentName(), frames, engine.time().timeSinceStart(), wall)
-                            .c_str());
+    if (bot)
+        std::printf("%s\n", bot->json(static_cast<std::uint64_t>(frames), engine.time().timeSinceStart(), wall).c_str());
+    else
+        std::printf("%s\n", fmt::format(R"({{"scene": "{}", "frames": {}, "simulatedSeconds": {:.3f}, "wallSeconds": {:.3f}}})",
+                                        engine.scenes().currentName(), frames, engine.time().timeSinceStart(), wall)
+                                .c_str());
+    std::fflush(stdout);
     return 0;
 }
 
-int runWindow(core::Engine& engine) {
+int runWindow(core::Engine& engine, bool autoplay) {
+    std::unique_ptr<Pillarleap::AutoplayBot> bot;
+    if (autoplay) bot = std::make_unique<Pillarleap::AutoplayBot>(engine);
     auto* render = engine.system<core::RenderSystem>();
     auto* ui = engine.system<core::UiSystem>();
     core::SdlEventPump pump(engine.input());
@@ -114,6 +137,7 @@ int runWindow(core::Engine& engine) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
         last = now;
+        if (bot) bot->beforeFrame();
         engine.frame(dt);
     }
     return 0;
@@ -156,8 +180,10 @@ int main(int argc, char** argv) {
     config.dataRoot = findData(o, argv[0]);
     config.seed = o.seed;
     auto bootLog = std::make_unique<core::Log>();
-    const std::string prefsPath = o.prefs.empty() ? core::defaultPrefPath() : o.prefs;
-    config.prefs = core::SqlitePrefStore::open(prefsPath, *bootLog);
+    // A bot's run keeps its records to itself unless a store is named: it
+    // must not overwrite a player's best scores and statistics.
+    if (!o.autoplay || !o.prefs.empty())
+        config.prefs = core::SqlitePrefStore::open(o.prefs.empty() ? core::defaultPrefPath() : o.prefs, *bootLog);
     core::Engine engine(std::move(config));
 
     for (const auto& e : engine.scenes().loadProject()) engine.log().error(e);
@@ -171,7 +197,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const bool headless = o.headless || !o.screenshot.empty();
+    bool headless = o.headless || !o.screenshot.empty();
     core::StandardModules modules;
     modules.offscreenWidth = width;
     modules.offscreenHeight = height;
@@ -182,18 +208,22 @@ int main(int argc, char** argv) {
         modules.renderDevice =
             core::RenderDevice::createWindow(engine.scenes().project().window.title, width, height, o.fullscreen, true, engine.log());
         if (!modules.renderDevice) {
-            std::fprintf(stderr, "pillarleap: no window could be opened (%s); running the headless demo instead.\n",
+            std::fprintf(stderr, "pillarleap: no window could be opened (%s); running the headless autoplay demo instead.\n",
                          SDL_GetError());
-            return 1;
+            headless = true;
+            o.autoplay = true;
+            modules.audioDevice = core::AudioDevice::openLoopback(engine.log());
         }
     }
     core::installStandardModules(engine, std::move(modules));
     Pillarleap::registerGameComponents(engine.types());
 
-    const std::string first = o.scene.empty() ? engine.scenes().project().scenes.front().name : o.scene;
+    const std::string first = !o.scene.empty() ? o.scene
+                              : o.autoplay  ? autoplayScene(engine)
+                                            : engine.scenes().project().scenes.front().name;
     if (!engine.scenes().loadNow(first)) {
         std::fprintf(stderr, "pillarleap: scene \"%s\" could not be loaded (see the errors above)\n", first.c_str());
         return 1;
     }
-    return headless ? runHeadless(engine, o) : runWindow(engine);
+    return headless ? runHeadless(engine, o) : runWindow(engine, o.autoplay);
 }

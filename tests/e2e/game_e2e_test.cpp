@@ -1,0 +1,235 @@
+// End-to-end runs of the shipped game: the real project, scenes, templates,
+// art and sounds of data/, on a headless engine built the way the executable
+// builds it. One run lets the autoplay bot play the play scene; the other
+// walks through the screens by clicking their real buttons.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ads/ad_empty.h"
+#include "autoplay/autoplay_bot.h"
+#include "core/audio/audio_device.h"
+#include "core/engine/engine.h"
+#include "core/engine/standard_modules.h"
+#include "core/math/number_format.h"
+#include "core/ui/ui_system.h"
+#include "core/ui/ui_text.h"
+#include "menus/stored_keys.h"
+#include "play/game_components.h"
+#include "play/game_controller.h"
+
+namespace {
+
+// The shipped game on a headless engine: offscreen output, silent audio,
+// in-memory preference store, a fixed seed.
+class ShippedGame {
+public:
+    ShippedGame() {
+        AdEmpty::resetInstanceForTests();
+        core::EngineConfig config;
+        config.dataRoot = PL_SOURCE_DATA;
+        config.seed = 1;
+        config.logToStderr = false;
+        engine_ = std::make_unique<core::Engine>(std::move(config));
+        const auto errors = engine_->scenes().loadProject();
+        for (const auto& e : errors) ADD_FAILURE() << "project.json: " << e;
+        core::StandardModules modules;
+        modules.offscreenWidth = 540;
+        modules.offscreenHeight = 960;
+        modules.audioDevice = core::AudioDevice::openNull(engine_->log());
+        core::installStandardModules(*engine_, std::move(modules));
+        Pillarleap::registerGameComponents(engine_->types());
+    }
+    ~ShippedGame() { AdEmpty::resetInstanceForTests(); }
+
+    core::Engine& engine() { return *engine_; }
+
+    void load(const std::string& scene) {
+        const bool ok = engine_->scenes().loadNow(scene);
+        std::string all;
+        for (const auto& e : engine_->scenes().lastErrors()) all += e + "\n";
+        ASSERT_TRUE(ok) << "scene " << scene << ":\n" << all;
+    }
+
+    core::SceneObject* find(const std::string& path) { return engine_->scene().find(path); }
+
+    std::string textOf(const std::string& path) {
+        core::SceneObject* o = find(path);
+        auto* text = o ? o->getComponent<core::UIText>() : nullptr;
+        return text ? text->text() : "<no text at " + path + ">";
+    }
+
+    bool active(const std::string& path) {
+        core::SceneObject* o = engine_->scene().find(path);
+        return o && o->activeInHierarchy();
+    }
+
+    // Presses and lets go on the middle of a button's rectangle on screen,
+    // as a finger would, then lets a frame (and any scene load) run.
+    void click(const std::string& path) {
+        core::SceneObject* o = find(path);
+        ASSERT_NE(o, nullptr) << "no active object at " << path << " in " << engine_->scenes().currentName();
+        auto* ui = engine_->system<core::UiSystem>();
+        ASSERT_NE(ui, nullptr);
+        const core::Rect r = ui->screenRectOf(*o);
+        ASSERT_FALSE(r.empty()) << path << " is not laid out on screen";
+        ASSERT_TRUE(ui->pointerDown(1, r.center())) << "no button took a press on " << path;
+        ui->pointerUp(1, r.center());
+        engine_->step(2);
+    }
+
+    Pillarleap::PLPGameController* controller() {
+        core::SceneObject* o = engine_->scene().findWithTag("GameController");
+        return o ? o->getComponent<Pillarleap::PLPGameController>() : nullptr;
+    }
+
+    // Steps until the character stands on a column (at most `frames` frames).
+    bool waitForLanding(int frames = 240) {
+        for (int i = 0; i < frames; ++i) {
+            core::SceneObject* player = engine_->scene().findWithTag("Player");
+            if (player && player->parent()) return true;
+            engine_->step(1);
+        }
+        return false;
+    }
+
+    // A short hop that comes down beside its own column and falls, then the
+    // frames until the game-over screen is up.
+    bool jumpIntoTheGap() {
+        engine_->input().pressButton("Jump");
+        engine_->step(8);
+        engine_->input().releaseButton("Jump");
+        for (int i = 0; i < 240; ++i) {
+            engine_->step(1);
+            if (active("GameOverCanvas")) return true;
+        }
+        return false;
+    }
+
+private:
+    std::unique_ptr<core::Engine> engine_;
+};
+
+TEST(ShippedGameAutoplay, BotPlaysSixtySecondsAndTheRunIsStored) {
+    ShippedGame game;
+    game.load("Game");
+    Pillarleap::AutoplayBot bot(game.engine());
+    const int frames = static_cast<int>(60.0 / game.engine().fixedFrameTime());
+    for (int i = 0; i < frames; ++i) {
+        bot.beforeFrame();
+        game.engine().step(1);
+    }
+    const Pillarleap::AutoplayStats& s = bot.stats();
+    EXPECT_NEAR(game.engine().time().timeSinceStart(), 60.0, 0.1);
+    EXPECT_GE(s.landings, 20) << "a jump takes about two seconds; the bot should land most of them";
+    EXPECT_GT(s.score, 0);
+    EXPECT_LE(s.perfectLandings, s.landings);
+    EXPECT_GT(s.columnsCreated, s.landings) << "columns are made ahead of the character";
+    EXPECT_EQ(s.deaths, 0);
+    Pillarleap::PLPGameController* controller = game.controller();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->score, s.score);
+    EXPECT_EQ(game.textOf("GameCanvas/ScoreText"), core::formatInt(s.score));
+    EXPECT_GT(game.engine().prefs().getFloat(Pillarleap::Keys::Tokens, 0), 0.0f)
+        << "every sixth column carries a pickup, three in four of them tokens";
+
+    // The run ends the way a player's does: a hop into the gap.
+    ASSERT_TRUE(game.waitForLanding());
+    ASSERT_TRUE(game.jumpIntoTheGap());
+    auto& prefs = game.engine().prefs();
+    EXPECT_EQ(prefs.getInt(Pillarleap::Keys::highScore("Game"), -1), s.score);
+    EXPECT_EQ(prefs.getInt(Pillarleap::Keys::LongestDistance, -1), s.landings);
+    EXPECT_GE(prefs.getInt(Pillarleap::Keys::TotalPowerups, -1), 0);
+    EXPECT_EQ(game.textOf("GameOverCanvas/TextScore"), "分数 " + core::formatInt(s.score));
+    EXPECT_EQ(game.textOf("GameOverCanvas/TextHighScore"), "最高分 " + core::formatInt(s.score));
+}
+
+TEST(ShippedGameAutoplay, SameSeedSameRun) {
+    auto run = [] {
+        ShippedGame game;
+        game.load("Game");
+        Pillarleap::AutoplayBot bot(game.engine());
+        for (int i = 0; i < 1800; ++i) {
+            bot.beforeFrame();
+            game.engine().step(1);
+        }
+        return bot.json(1800, game.engine().time().timeSinceStart(), 0);
+    };
+    const std::string first = run();
+    EXPECT_EQ(run(), first);
+}
+
+TEST(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons) {
+    ShippedGame game;
+    game.load("MainMenu");
+    game.engine().step(2);
+    EXPECT_EQ(game.textOf("MenuCanvas/Center/StartCaption"), "CLICK TO START");
+    EXPECT_EQ(game.engine().scene().findAllWithTag("Music").size(), 1u);
+
+    game.click("MenuCanvas/Center/ButtonCharacters");
+    ASSERT_EQ(game.engine().scenes().currentName(), "Characters");
+    EXPECT_TRUE(game.active("IconBlob"));
+    EXPECT_FALSE(game.active("SelectCanvas/TokenIcon")) << "the first character costs nothing";
+    game.click("SelectCanvas/ButtonRight");
+    EXPECT_TRUE(game.active("IconCube"));
+    EXPECT_FALSE(game.active("IconBlob"));
+    ASSERT_TRUE(game.active("SelectCanvas/TokenIcon")) << "the second character needs tokens";
+    EXPECT_EQ(game.textOf("SelectCanvas/TokenIcon/Text"), "10");
+    game.click("SelectCanvas/ButtonLeft");
+    EXPECT_TRUE(game.active("IconBlob"));
+    EXPECT_EQ(game.engine().prefs().getInt(Pillarleap::Keys::CurrentPlayer, -1), 0);
+
+    game.click("SelectCanvas/BottomBar/ButtonHome");
+    ASSERT_EQ(game.engine().scenes().currentName(), "MainMenu");
+    EXPECT_EQ(game.engine().scene().findAllWithTag("Music").size(), 1u) << "the music object is kept, not doubled";
+
+    game.click("MenuCanvas/Center/ButtonPlay");
+    ASSERT_EQ(game.engine().scenes().currentName(), "Game");
+    EXPECT_EQ(game.engine().time().timeScale(), 0.0f) << "every run starts paused";
+    EXPECT_TRUE(game.active("PauseCanvas"));
+    EXPECT_FALSE(game.active("GameCanvas"));
+    EXPECT_TRUE(game.active("Blob"));
+    EXPECT_FALSE(game.active("Cube"));
+    game.click("PauseCanvas/Panel/ButtonPlay");
+    EXPECT_EQ(game.engine().time().timeScale(), 1.0f);
+    EXPECT_TRUE(game.active("GameCanvas"));
+    EXPECT_EQ(game.textOf("GameCanvas/ScoreText"), "0");
+
+    ASSERT_TRUE(game.waitForLanding()) << "the first column stands under the character";
+    ASSERT_TRUE(game.jumpIntoTheGap());
+    EXPECT_EQ(game.textOf("GameOverCanvas/TextScore"), "分数 0");
+    EXPECT_EQ(game.textOf("GameOverCanvas/TextHighScore"), "最高分 0");
+    ASSERT_TRUE(game.active("GameOverCanvas/ButtonContinue"));
+
+    game.click("GameOverCanvas/ButtonContinue");
+    EXPECT_FALSE(game.active("GameOverCanvas"));
+    EXPECT_TRUE(game.active("GameCanvas"));
+    ASSERT_TRUE(game.waitForLanding()) << "a continue puts the character back on its column";
+    ASSERT_TRUE(game.jumpIntoTheGap());
+    EXPECT_FALSE(game.active("GameOverCanvas/ButtonContinue")) << "the one continue is used up";
+
+    game.click("GameOverCanvas/ButtonMenu");
+    ASSERT_EQ(game.engine().scenes().currentName(), "MainMenu");
+    game.click("MenuCanvas/BottomBar/ButtonStatistics");
+    ASSERT_EQ(game.engine().scenes().currentName(), "Statistics");
+    EXPECT_EQ(game.textOf("TextDistance"), "LONGEST DISTANCE: 0");
+    EXPECT_EQ(game.textOf("TextStreak"), "LONGEST STREAK: 0");
+    EXPECT_EQ(game.textOf("TextTokens"), "TOTAL TOKENS: 0");
+    EXPECT_EQ(game.textOf("TextPowerups"), "TOTAL POWERUPS: 0");
+    EXPECT_EQ(game.textOf("TextPowerupStreak"), "LONGEST POWERUP: 0");
+    EXPECT_EQ(game.textOf("TextCharacters"), "CHARACTERS UNLOCKED: 0");
+    game.click("StatsCanvas/Panel/ButtonHome");
+    EXPECT_EQ(game.engine().scenes().currentName(), "MainMenu");
+}
+
+TEST(ShippedGameScenes, EveryListedSceneLoadsWithoutErrors) {
+    ShippedGame game;
+    for (const char* name : {"MainMenu", "Game", "Characters", "Statistics"}) {
+        SCOPED_TRACE(name);
+        game.load(name);
+        game.engine().step(3);
+    }
+}
+
+}  // namespace
