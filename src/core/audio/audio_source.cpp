@@ -77,12 +77,11 @@ void AudioSource::stop() {
     if (player_) player_->stop();
 }
 
-void AudioSource::playOneShot(const AudioClip* oneShot, float volumeScale) {
+void AudioSource::playOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale) {
     ensurePlayer();
     if (!player_ || !oneShot) return;
     apply();
-    // Clips are owned by the asset cache; the player shares ownership for the voice's life.
-    player_->playOneShot(std::shared_ptr<const AudioClip>(std::shared_ptr<const AudioClip>{}, oneShot), volumeScale);
+    player_->playOneShot(std::move(oneShot), volumeScale);
 }
 
 bool AudioSource::isPlaying() const { return player_ && player_->isPlaying(); }

@@ -38,8 +38,9 @@ public:
 
     void play();
     void stop();
-    void playOneShot(const AudioClip* oneShot, float volumeScale = 1);
-    void playOneShot(const AssetRef<AudioClip>& oneShot, float volumeScale = 1) { playOneShot(oneShot.get(), volumeScale); }
+    // The clip is shared with the voice for as long as it plays.
+    void playOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale = 1);
+    void playOneShot(const AssetRef<AudioClip>& oneShot, float volumeScale = 1) { playOneShot(oneShot.asset, volumeScale); }
     bool isPlaying() const;
 
     // The player behind it (what is audible, what was started), for tests and the bot.

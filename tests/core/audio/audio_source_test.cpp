@@ -57,3 +57,18 @@ TEST(AudioSource, WithoutAnAudioSystemASourceIsSilentNotBroken) {
     source.setPitch(2);
     EXPECT_FALSE(source.isPlaying());
 }
+
+TEST(AudioSource, AOneShotKeepsItsSoundWhileItPlays) {
+    TestEngine t;
+    auto& audio = core::installAudio(t.engine(), core::AudioDevice::openLoopback(t->log()));
+    t->assets().add<core::AudioClip>("land", tone("land", 0.5));
+    auto& source = t.scene().createObject("Source").addComponent<core::AudioSource>();
+    source.playOneShot(core::AssetRef<core::AudioClip>{"land", t->assets().get<core::AudioClip>("land")});
+    std::vector<float> mix(2 * 4410);
+    for (int i = 0; i < 3; ++i) {
+        audio.device().update(0.1);
+        audio.device().renderSamples(mix.data(), 4410);
+    }
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_EQ(t.logCount("sound buffer"), 0u) << "the voice's buffer must not be freed under it";
+}
