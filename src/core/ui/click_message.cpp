@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/object/scene_object.h"
+
 namespace core {
 
 void FieldCodec<ClickMessage>::read(const nlohmann::json& j, ClickMessage& out, LoadContext& ctx) {
@@ -14,7 +16,10 @@ void FieldCodec<ClickMessage>::read(const nlohmann::json& j, ClickMessage& out, 
         LoadContext::Scope scope(ctx, it.key());
         const nlohmann::json& v = it.value();
         if (it.key() == "target") {
-            FieldCodec<ObjectRef>::read(v, out.target, ctx);
+            readObjectPath(v, ctx, [&out] { out.target.reset(); }, [&out](SceneObject& o, LoadContext&) {
+                out.target = ObjectRef(&o);
+                out.targetName = o.name();
+            });
         } else if (it.key() == "message") {
             if (v.is_string() && !v.get<std::string>().empty()) out.message = v.get<std::string>();
             else ctx.expected("the message's name (a non-empty string)", v);

@@ -17,6 +17,10 @@ namespace core {
 
 struct ClickMessage {
     ObjectRef target;
+    // The target's name when it was bound. An object kept across scene loads
+    // (the ad manager, the music) makes a later scene's copy of itself remove
+    // itself; a button of that scene then reaches the kept object by this name.
+    std::string targetName;
     std::string message;
     Value argument;
 };

@@ -27,6 +27,10 @@ void UIButton::send(const std::vector<ClickMessage>& messages, std::string_view 
     const std::vector<ClickMessage> batch = messages;
     for (const ClickMessage& m : batch) {
         SceneObject* target = m.target.empty() ? &object() : m.target.get();
+        if ((!target || target->destroyed()) && !m.targetName.empty()) {
+            SceneObject* kept = scene().find(m.targetName);
+            if (kept && scene().survivesLoads(*kept)) target = kept;
+        }
         if (!target) {
             engine().log().error(
                 fmt::format("{}: message {} not sent, its target object is gone", context(event), m.message));
