@@ -1,9 +1,36 @@
-// The kernel's own costs: one named-message dispatch, and one frame of many
-// objects with a trivial per-frame step.
+// The kernel's own costs: one named-message dispatch (and the heap
+// allocations it makes, counted by this program's own operator new), and one
+// frame of many objects with a trivial per-frame step.
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
 #include <benchmark/benchmark.h>
 
 #include "core/engine/engine.h"
 #include "core/message/reflect.h"
+
+namespace {
+// Every allocation through operator new in this program; single-threaded.
+std::size_t allocationCount = 0;
+}  // namespace
+
+// GCC 12 takes the forwarding below for a mismatched pair once it inlines a
+// sized delete into a new-expression's caller; both ends are ours and match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+// Out of line, so that the compiler never pairs a new-expression with free().
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -38,10 +65,15 @@ void BM_MessageDispatch(benchmark::State& state) {
     auto& counter = o.addComponent<Counter>();
     o.addComponent<Quiet>();
     const core::Value arg(1.0f);
+    o.sendMessage("Add", arg);  // any first-use caches filled outside the count
+    const std::size_t allocationsBefore = allocationCount;
     for (auto _ : state) {
         o.sendMessage("Add", arg);
     }
+    const std::size_t allocations = allocationCount - allocationsBefore;
     benchmark::DoNotOptimize(counter.total);
+    state.counters["allocsPerSend"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MessageDispatch);
 
@@ -52,7 +84,9 @@ void BM_DirectVirtualCall(benchmark::State& state) {
     };
     struct Impl : Base {
         int total = 0;
-        void add(int n) override { total += n; }
+        // Kept a real call: inlined behind a speculative devirtualisation the
+        // reference would be a compare and an add, not a call.
+        [[gnu::noinline]] void add(int n) override { total += n; }
     };
     Impl impl;
     Base* volatile base = &impl;

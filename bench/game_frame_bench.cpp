@@ -1,0 +1,79 @@
+// One frame of the real "Game" scene, headless (physics, components,
+// animation; no drawing), grown to 21, 1,000, 10,000 and 100,000 columns, all
+// moving, beside a bare Box2D world holding a copy of the same bodies and
+// stepped alone. Each size is set up once and shared by its two benchmarks,
+// which run back to back; the set-up time is reported as its own counter.
+#include <map>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include "game_bench_support.h"
+
+namespace {
+
+struct GrownGame {
+    int columns = 0;
+    std::unique_ptr<core::Engine> engine;
+    double setupSeconds = 0;
+};
+
+// Only one size is kept alive at a time: 100,000 columns take a lot of memory.
+GrownGame& grown(int columns) {
+    static GrownGame current;
+    if (current.columns != columns || !current.engine) {
+        current.engine.reset();
+        const auto start = std::chrono::steady_clock::now();
+        current.engine = bench_support::makeGameEngine();
+        bench_support::loadGame(*current.engine, columns);
+        current.setupSeconds = bench_support::seconds(std::chrono::steady_clock::now() - start);
+        current.columns = columns;
+    }
+    return current;
+}
+
+void gameFrame(benchmark::State& state, int columns) {
+    GrownGame& game = grown(columns);
+    core::Engine& engine = *game.engine;
+    const auto stepsBefore = engine.time().fixedStepCount();
+    for (auto _ : state) engine.step(1);
+    const auto steps = engine.time().fixedStepCount() - stepsBefore;
+    state.counters["columns"] = bench_support::countColumns(engine);
+    state.counters["bodies"] = static_cast<double>(engine.system<core::PhysicsSystem>()->bodyCount());
+    state.counters["objects"] = static_cast<double>(engine.scene().objectCount());
+    state.counters["fixedStepsPerFrame"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
+    state.counters["setupSeconds"] = game.setupSeconds;
+}
+
+void bareWorldStep(benchmark::State& state, int columns) {
+    GrownGame& game = grown(columns);
+    auto world = bench_support::copyWorld(game.engine->system<core::PhysicsSystem>()->world());
+    const float dt = game.engine->time().fixedDeltaTime();
+    world->Step(dt, core::PhysicsSystem::velocityIterations, core::PhysicsSystem::positionIterations);
+    for (auto _ : state)
+        world->Step(dt, core::PhysicsSystem::velocityIterations, core::PhysicsSystem::positionIterations);
+    state.counters["bodies"] = static_cast<double>(world->GetBodyCount());
+    state.counters["fixedStepsPerFrame"] = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Iterations fixed per size: the large scenes take long to set up and to step.
+    const std::map<int, int> iterations{{21, 3000}, {1000, 1000}, {10000, 200}, {100000, 30}};
+    for (const auto& [columns, count] : iterations) {
+        benchmark::RegisterBenchmark(("BM_GameFrame/" + std::to_string(columns)).c_str(), gameFrame, columns)
+            ->Iterations(count)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_BareWorldStep/" + std::to_string(columns)).c_str(), bareWorldStep, columns)
+            ->Iterations(count * 3)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
