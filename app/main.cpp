@@ -15,6 +15,7 @@
 
 #include "core/audio/audio_device.h"
 #include "core/engine/engine.h"
+#include "core/debug/debug_overlay.h"
 #include "core/engine/standard_modules.h"
 #include "core/input/sdl_event_pump.h"
 #include "core/prefs/sqlite_pref_store.h"
@@ -123,6 +124,8 @@ int runWindow(core::Engine& engine, bool autoplay) {
     };
     layout();
     pump.onResize = [&](int, int) { layout(); };
+    pump.onFocusLost = [&] { engine.setApplicationFocus(false); };
+    pump.onFocusGained = [&] { engine.setApplicationFocus(true); };
     pump.onPointer = [&](const core::PointerEvent& p) {
         if (!ui) return;
         switch (p.phase) {
@@ -216,6 +219,7 @@ int main(int argc, char** argv) {
         }
     }
     core::installStandardModules(engine, std::move(modules));
+    core::installDebugOverlay(engine);
     Pillarleap::registerGameComponents(engine.types());
 
     const std::string first = !o.scene.empty() ? o.scene

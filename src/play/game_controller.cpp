@@ -132,6 +132,10 @@ void PLPGameController::Pause() {
     setActiveIfSet(gameCanvas, false);
 }
 
+void PLPGameController::onApplicationFocus(bool focused) {
+    if (!focused && hasStarted() && !isPaused && !isGameOver) Pause();
+}
+
 void PLPGameController::Unpause() {
     isPaused = false;
     engine().time().setTimeScale(gameSpeed);

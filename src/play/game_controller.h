@@ -141,6 +141,10 @@ public:
     void ChangeContinues(int changeValue);
     void StartJump();
 
+    // Losing focus during a run pauses it as the pause button does; coming
+    // back leaves it paused until the player resumes.
+    void onApplicationFocus(bool focused) override;
+
 protected:
     void start() override;
     void update() override;

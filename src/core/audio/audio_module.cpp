@@ -7,6 +7,11 @@ namespace core {
 
 void AudioSystem::endFrame() { device_->update(realFrame_ > 0 ? realFrame_ : 1.0 / 60.0); }
 
+void AudioSystem::applicationFocus(bool focused) {
+    if (focused) device_->resume();
+    else device_->pause();
+}
+
 AudioSystem& installAudio(Engine& engine, std::unique_ptr<AudioDevice> device) {
     if (!device) device = AudioDevice::openDefault(engine.log());
     auto& system = engine.addSystem(std::make_unique<AudioSystem>(std::move(device)));

@@ -14,6 +14,8 @@ public:
     explicit AudioSystem(std::unique_ptr<AudioDevice> device) : device_(std::move(device)) {}
     AudioDevice& device() { return *device_; }
     void endFrame() override;
+    // The mix stops while the game is in the background and goes on when it is back.
+    void applicationFocus(bool focused) override;
     void setRealFrameTime(double seconds) { realFrame_ = seconds; }
 
 private:

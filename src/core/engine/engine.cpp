@@ -1,6 +1,11 @@
 #include "core/engine/engine.h"
 
+#include <exception>
+#include <vector>
+
 #include <fmt/format.h>
+
+#include "core/message/type_info.h"
 
 namespace core {
 
@@ -37,6 +42,34 @@ void Engine::deliverHostMessages() {
             continue;
         }
         target->sendMessage(m.method, Value(std::move(m.argument)));
+    }
+}
+
+void Engine::setApplicationFocus(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    // Held keys and pointers (the UI system's part) are let go first, while
+    // the controls they hold are still shown: a pause that hides a held
+    // control would otherwise leave its release with no one to hear it.
+    if (!focused) input_.releaseAll();
+    for (auto& s : systems_) s.system->applicationFocus(focused);
+
+    // Snapshot first: a component's answer may create objects.
+    std::vector<ComponentRef<Component>> listeners;
+    scene_.forEachObject([&](SceneObject& o) {
+        if (!o.activeInHierarchy() || o.destroyed()) return;
+        for (const auto& c : o.components())
+            if (c->enabled()) listeners.emplace_back(c.get());
+    });
+    for (const ComponentRef<Component>& ref : listeners) {
+        Component* c = ref.get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        try {
+            c->onApplicationFocus(focused);
+        } catch (const std::exception& e) {
+            log_.error(fmt::format("{}.onApplicationFocus on \"{}\" failed: {}", c->type().name, c->object().name(),
+                                   e.what()));
+        }
     }
 }
 

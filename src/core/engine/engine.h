@@ -42,6 +42,8 @@ public:
     virtual void lateStep(float /*dt*/) {}
     virtual void render() {}
     virtual void endFrame() {}
+    // The application lost or regained the player's attention (see Engine::setApplicationFocus).
+    virtual void applicationFocus(bool /*focused*/) {}
 };
 
 struct EngineConfig {
@@ -99,6 +101,17 @@ public:
     void frame(double realSeconds);
     // Runs `frames` frames of the fixed frame time (headless, reproducible).
     void step(int frames = 1);
+    // The window lost focus, was minimised or the app went to the background
+    // (false), or came back (true). On a loss it first lets go of every held
+    // button and UI pointer; then it tells every enabled component on an
+    // active object (Component::onApplicationFocus), then every system (the
+    // audio system pauses or resumes its device). Repeating the current
+    // state does nothing, since SDL reports one loss several ways (focus
+    // lost, then minimised). Call it between frames, from the event pump's
+    // callbacks.
+    void setApplicationFocus(bool focused);
+    bool applicationFocused() const { return focused_; }
+
     void setRendering(bool on) { render_ = on; }
     bool rendering() const { return render_; }
     double fixedFrameTime() const { return fixedFrameTime_; }
@@ -136,6 +149,7 @@ private:
     MessageObserver observer_;
     double fixedFrameTime_;
     bool render_;
+    bool focused_ = true;
 };
 
 }  // namespace core

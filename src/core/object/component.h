@@ -53,6 +53,10 @@ public:
     // Physics notifications, delivered after the step in which they happened.
     virtual void onCollisionEnter(const Collision2D&) {}
     virtual void onTriggerEnter(Collider2D&) {}
+    // The application lost (false) or regained (true) the player's attention:
+    // window unfocused or minimised, app sent to the background. Delivered
+    // between frames, once per change, to enabled components on active objects.
+    virtual void onApplicationFocus(bool /*focused*/) {}
 
 protected:
     virtual void awake() {}

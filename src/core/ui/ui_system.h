@@ -53,6 +53,10 @@ public:
     void pointerUp(int id, Vec2 pixel);
     // Lets go of every pointer, with releases but no clicks (the window lost focus).
     void cancelPointers();
+    // Losing focus lets go of every press, with releases but no clicks.
+    void applicationFocus(bool focused) override {
+        if (!focused) cancelPointers();
+    }
 
     // The button a press at `pixel` would go to, or null.
     UIButton* buttonAt(Vec2 pixel) const;

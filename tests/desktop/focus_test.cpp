@@ -1,0 +1,141 @@
+// Focus and background: losing the window's focus, minimising it or sending
+// the app to the background during a run pauses the game as the pause button
+// does, pauses the sound device, and loses and writes nothing stored; coming
+// back resumes the sound but leaves the game paused for the player to resume.
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "desktop/desktop_play.h"
+#include "menus/stored_keys.h"
+
+namespace {
+
+using desktop_testing::DesktopPlay;
+using play_testing::GameControllerTestAccess;
+
+std::string describe(const core::MemoryPrefStore::Entries& entries) {
+    std::ostringstream os;
+    for (const auto& [key, value] : entries) {
+        os << key << "=";
+        std::visit([&](auto v) { os << v; }, value);
+        os << " ";
+    }
+    return os.str();
+}
+
+// The run's visible state: what a player would see change.
+struct RunState {
+    bool paused;
+    float timeScale;
+    bool pauseCanvas, gameCanvas, gameOverCanvas;
+    friend bool operator==(const RunState&, const RunState&) = default;
+};
+
+void PrintTo(const RunState& r, std::ostream* os) {
+    *os << "{paused " << r.paused << ", time scale " << r.timeScale << ", pause canvas " << r.pauseCanvas
+        << ", game canvas " << r.gameCanvas << ", game-over canvas " << r.gameOverCanvas << "}";
+}
+
+class Focus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Stored progress from earlier runs, which the run reads at set-up.
+        core::PrefStore& prefs = s.t->prefs();
+        prefs.setInt(Pillarleap::Keys::highScore("PlayTest"), 3210);
+        prefs.setInt(Pillarleap::Keys::CurrentPlayer, 0);
+        prefs.setFloat(Pillarleap::Keys::Tokens, 12.5f);
+        prefs.setInt(Pillarleap::Keys::LongestStreak, 7);
+        s.load();
+        s.t.step();
+        s.unpause();
+        s.t.step(30);
+        ASSERT_FALSE(GameControllerTestAccess::isPaused(s.controller())) << "mid-run";
+    }
+
+    const core::MemoryPrefStore::Entries& stored() { return dynamic_cast<core::MemoryPrefStore&>(s.t->prefs()).entries(); }
+    core::AudioDevice& audio() { return s.t->system<core::AudioSystem>()->device(); }
+    RunState state() {
+        return {GameControllerTestAccess::isPaused(s.controller()), s.t->time().timeScale(),
+                s.root("PauseCanvas")->activeSelf(), s.root("GameCanvas")->activeSelf(),
+                s.root("GameOverCanvas")->activeSelf()};
+    }
+    void send(const SDL_Event& e) {
+        s.pump.handle(e);
+        s.t.step();
+    }
+
+    DesktopPlay s;
+};
+
+struct AwayCase {
+    const char* name;
+    SDL_Event away;
+    SDL_Event back;
+};
+
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+class GoingAway : public Focus, public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(GoingAway, PausesTheRunAndTheSoundAndComesBackPaused) {
+    const core::MemoryPrefStore::Entries before = stored();
+    const core::Vec3 heroAt = s.heroObject().position();
+
+    send(GetParam().away);
+    const RunState paused{true, 0, true, false, false};
+    EXPECT_EQ(state(), paused);
+    EXPECT_TRUE(audio().paused()) << "sound device";
+    s.t.step(30);
+    EXPECT_EQ(s.heroObject().position().y, heroAt.y) << "the world stands still while away";
+
+    send(GetParam().back);
+    EXPECT_EQ(state(), paused) << "back, still paused until the player resumes";
+    EXPECT_FALSE(audio().paused()) << "sound device";
+    EXPECT_EQ(stored(), before) << "stored before: " << describe(before) << "\nstored now: " << describe(stored());
+
+    s.unpause();
+    EXPECT_EQ(state(), (RunState{false, s.controller().gameSpeed, false, true, false})) << "resumed by the player";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , GoingAway,
+    ::testing::Values(AwayCase{"FocusLost", DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
+                               DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
+                      AwayCase{"Minimised", DesktopPlay::windowEvent(SDL_WINDOWEVENT_MINIMIZED),
+                               DesktopPlay::windowEvent(SDL_WINDOWEVENT_RESTORED)},
+                      AwayCase{"Background", DesktopPlay::appEvent(SDL_APP_WILLENTERBACKGROUND),
+                               DesktopPlay::appEvent(SDL_APP_DIDENTERFOREGROUND)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Focus, GoingAwayWhileThePlayerHasPausedChangesNothing) {
+    s.t.press("Cancel");
+    s.t.step();
+    s.t.release("Cancel");
+    s.t.step();
+    const RunState paused = state();
+    ASSERT_EQ(paused, (RunState{true, 0, true, false, false})) << "paused by the player";
+    const core::MemoryPrefStore::Entries before = stored();
+
+    // Away, back, and away again: the pause stays as the player left it.
+    for (Uint8 e : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST}) {
+        send(DesktopPlay::windowEvent(e));
+        EXPECT_EQ(state(), paused) << "after window event " << int(e);
+    }
+    EXPECT_EQ(stored(), before) << "stored before: " << describe(before) << "\nstored now: " << describe(stored());
+}
+
+TEST_F(Focus, GoingAwayOnTheGameOverScreenLeavesItShown) {
+    s.host().sendMessage("GameOver", core::Value(0.0f));
+    s.t.step(2);
+    ASSERT_TRUE(GameControllerTestAccess::isGameOver(s.controller()));
+    const RunState over = state();
+    ASSERT_TRUE(over.gameOverCanvas);
+
+    send(DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(state(), over) << "no pause screen over the game-over screen";
+    EXPECT_TRUE(audio().paused()) << "the sound device still pauses";
+}
+
+}  // namespace
