@@ -143,7 +143,9 @@ TEST_F(SqlitePrefStoreTest, AValueWhoseSetReturnedSurvivesSigkill) {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> delayMs(5, 40);
     int lastReported = 0;
-    for (int round = 0; round < 5; ++round) {
+    // Each kill costs a fork, a store open and a wait of 5-40 ms: forty stay well under a few seconds.
+    constexpr int kills = 40;
+    for (int round = 0; round < kills; ++round) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0) << std::strerror(errno);
         const pid_t child = fork();

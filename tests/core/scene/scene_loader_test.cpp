@@ -2,6 +2,10 @@
 // that name the file, the JSON path and what was expected.
 #include <gtest/gtest.h>
 
+#include "core/audio/audio_device.h"
+#include "core/audio/audio_module.h"
+#include "core/render/render_device.h"
+#include "core/render/render_module.h"
 #include "support/probe.h"
 #include "support/test_engine.h"
 
@@ -46,6 +50,9 @@ class BrokenScene : public testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenScene, IsRefusedWholeWithAnErrorNamingFileAndField) {
     const BrokenCase& c = GetParam();
     TestEngine t;
+    // Sounds and pictures are named assets: their loaders must be there for a missing one to be told apart.
+    core::installRendering(t.engine(), core::RenderDevice::createOffscreen(16, 16, t->log()));
+    core::installAudio(t.engine(), core::AudioDevice::openNull(t->log()));
     t.loadScene(R"({"objects": [{"name": "Before"}]})", "Before");
     EXPECT_FALSE(t->scenes().loadFromJson("Broken", c.json, "scenes/Broken.json"));
     ASSERT_FALSE(t->scenes().lastErrors().empty());
@@ -78,6 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "/objects/0/components/0/target", "no object at path \"Canvas/Nope\""},
         BrokenCase{"MissingTemplate", R"({"objects": [{"template": "Nowhere"}]})", "/objects/0/template",
                    "no template \"Nowhere\""},
+        BrokenCase{"MissingSound",
+                   R"({"objects": [{"name": "Good", "components": [{"type": "AudioSource", "clip": "no_such_sound"}]}]})",
+                   "/objects/0/components/0/clip", "asset \"no_such_sound\""},
+        BrokenCase{"MissingPicture",
+                   R"({"objects": [{"name": "Good", "components": [{"type": "SpriteRenderer", "sprite": "no_such_picture"}]}]})",
+                   "/objects/0/components/0/sprite", "asset \"no_such_picture\""},
+        BrokenCase{"SoundNameLeavingTheFolder",
+                   R"({"objects": [{"name": "Good", "components": [{"type": "AudioSource", "clip": "../project"}]}]})",
+                   "/objects/0/components/0/clip", "not a sound name"},
         BrokenCase{"BadVector", R"({"objects": [{"position": [1]}]})", "/objects/0/position", "numbers"},
         BrokenCase{"UnknownObjectKey", R"({"objects": [{"nmae": "Good"}]})", "/objects/0/nmae", "unknown field"},
         BrokenCase{"NumberBeyondAnyReal", R"({"objects": [{"components": [{"type": "Probe", "speed": 1e300}]}]})",

@@ -1,0 +1,117 @@
+// The window's focus events reaching Engine::setApplicationFocus through
+// the event pump, as the executable's window loop wires them: leaving mid-run, with a finger holding the touch
+// jump control, pauses the run, lets go of the finger and loses no stored
+// value; coming back leaves the run paused until the player resumes it, and
+// the game then plays on and stores as before.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/ui/ui_system.h"
+#include "reliability/stored_game.h"
+
+namespace reliability {
+namespace {
+
+constexpr int kSecond = 60;
+
+class FocusedGame : public StoredGame {
+public:
+    bool shown(const std::string& path) {
+        core::SceneObject* o = engine().scene().find(path);
+        return o && o->activeInHierarchy();
+    }
+    core::Vec2 centreOf(const std::string& path) {
+        core::SceneObject* o = engine().scene().find(path);
+        return o ? ui().screenRectOf(*o).center() : core::Vec2{-1, -1};
+    }
+};
+
+struct Departure {
+    const char* name;
+    Uint32 type;
+    Uint8 windowEvent;
+};
+
+const Departure departures[] = {
+    {"FocusLost", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST},
+    {"Minimised", SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED},
+    {"Background", SDL_APP_DIDENTERBACKGROUND, 0},
+};
+
+class LeavingMidRun : public testing::TestWithParam<Departure> {};
+
+TEST_P(LeavingMidRun, PausesLetsGoOfTheFingerAndLosesNothing) {
+    FocusedGame game;
+    game.load("Game");
+    ASSERT_TRUE(game.playUntilTokens(90 * kSecond)) << game.status();
+    game.stopBot();
+    for (int i = 0; i < 10 * kSecond && !(game.engine().scene().findWithTag("Player") &&
+                                          game.engine().scene().findWithTag("Player")->parent());
+         ++i)
+        ASSERT_TRUE(game.idle(1));
+    ASSERT_TRUE(game.shown("GameCanvas/JumpControl")) << game.status();
+    const StoredValues before = storedValues(game.engine().prefs());
+
+    // A finger on the touch jump control, charging.
+    const core::Vec2 at = game.centreOf("GameCanvas/JumpControl");
+    StoredGame::pushFinger(SDL_FINGERDOWN, at.x / 540, at.y / 960);
+    ASSERT_TRUE(game.idle(10));
+    const Departure& d = GetParam();
+    if (d.type == SDL_WINDOWEVENT) StoredGame::pushWindowEvent(d.windowEvent);
+    else StoredGame::pushAppEvent(d.type);
+    ASSERT_TRUE(game.idle(1));
+    EXPECT_FALSE(game.engine().applicationFocused());
+    EXPECT_EQ(game.engine().time().timeScale(), 0.0f) << "leaving mid-run pauses it; " << game.status();
+    EXPECT_TRUE(game.shown("PauseCanvas"));
+    // The finger comes up while the game is away (its press was already let go).
+    StoredGame::pushFinger(SDL_FINGERUP, at.x / 540, at.y / 960);
+    ASSERT_TRUE(game.idle(3 * kSecond));
+    EXPECT_EQ(game.engine().time().timeScale(), 0.0f) << "still paused while away";
+
+    StoredGame::pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    StoredGame::pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    ASSERT_TRUE(game.idle(kSecond));
+    EXPECT_TRUE(game.engine().applicationFocused());
+    EXPECT_EQ(game.engine().time().timeScale(), 0.0f) << "coming back leaves the run paused";
+    EXPECT_EQ(describe(storedValues(game.engine().prefs())), describe(before));
+
+    // The bot resumes it (the pause key) and plays on.
+    ASSERT_TRUE(game.play(10 * kSecond));
+    EXPECT_EQ(game.engine().time().timeScale(), 1.0f) << game.status();
+    const StoredValues stored = storedValues(game.engine().prefs());
+    for (const auto& [key, value] : before)
+        EXPECT_TRUE(stored.count(key)) << key << " was stored before leaving and is gone: " << describe(stored);
+    EXPECT_EQ(describe(game.closeAndReopen()), describe(stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowFocus, LeavingMidRun, testing::ValuesIn(departures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Leaving on every screen that is not a run (menus, the game-over screen)
+// changes nothing there and loses nothing.
+TEST(WindowFocus, LeavingOnEveryOtherScreenIsHarmless) {
+    FocusedGame game;
+    game.load("Game");
+    ASSERT_TRUE(game.playUntilTokens(90 * kSecond)) << game.status();
+    ASSERT_TRUE(game.jumpIntoTheGap()) << game.status();
+    for (const char* scene : {"", "MainMenu", "Characters", "Statistics"}) {
+        SCOPED_TRACE(*scene ? scene : "game over");
+        if (*scene) game.load(scene);
+        ASSERT_TRUE(game.idle(2)) << "a screen may store on showing itself; that is not what is looked at";
+        const StoredValues before = storedValues(game.engine().prefs());
+        const bool gameOver = game.gameOverShown();
+        StoredGame::pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        StoredGame::pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+        ASSERT_TRUE(game.idle(kSecond));
+        StoredGame::pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+        ASSERT_TRUE(game.idle(kSecond));
+        EXPECT_EQ(game.gameOverShown(), gameOver);
+        EXPECT_EQ(describe(storedValues(game.engine().prefs())), describe(before));
+    }
+    const StoredValues stored = storedValues(game.engine().prefs());
+    EXPECT_EQ(describe(game.closeAndReopen()), describe(stored));
+}
+
+}  // namespace
+}  // namespace reliability

@@ -1,0 +1,96 @@
+// The host may send any method name with any text to any object by name, at
+// any time. Every operation of every object of every shipped scene is sent,
+// from the host's inbox, with texts a broken or hostile host could send:
+// none may crash the game, each that does not fit is answered with one
+// logged error, and the game plays on and stores its records afterwards.
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/message/type_info.h"
+#include "reliability/stored_game.h"
+
+namespace reliability {
+namespace {
+
+const std::vector<std::string>& hostTexts() {
+    static const std::vector<std::string> texts = {
+        "",
+        "fail",
+        "Reward",
+        "0",
+        "-1",
+        "2147483648",
+        "1e40",
+        "nan",
+        std::string("Reward\0tail", 11),
+        "\xff\xfe\xc3",
+        "奖励",
+        std::string(20000, 'x'),
+    };
+    return texts;
+}
+
+// Every (object path, operation) of the scene as it stands after loading.
+std::vector<std::pair<std::string, std::string>> everyOperation(core::Engine& engine) {
+    std::set<std::pair<std::string, std::string>> out;
+    engine.scene().forEachObject([&](core::SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (const auto& c : o.components())
+            for (const core::OpInfo& op : c->type().ops) out.emplace(o.path(), op.name);
+    });
+    return {out.begin(), out.end()};
+}
+
+class HostAnswers : public testing::TestWithParam<const char*> {};
+
+TEST_P(HostAnswers, AnyOperationWithAnyTextNeverCrashesAndTheGamePlaysOn) {
+    const std::string scene = GetParam();
+    StoredGame game;
+    game.load(scene);
+    ASSERT_TRUE(game.idle(2));
+    const auto operations = everyOperation(game.engine());
+    ASSERT_FALSE(operations.empty());
+
+    std::size_t sent = 0;
+    for (const auto& [object, method] : operations) {
+        for (const std::string& text : hostTexts()) {
+            // An answer may load another scene or remove its receiver; start each from the scene under test.
+            if (game.engine().scenes().currentName() != scene || !game.engine().scene().find(object)) {
+                game.load(scene);
+                ASSERT_TRUE(game.idle(2));
+            }
+            if (!game.engine().scene().find(object)) continue;
+            game.engine().host().inbox().post({object, method, text});
+            ++sent;
+            ASSERT_TRUE(game.idle(2)) << object << "." << method;
+            ASSERT_EQ(game.engine().host().inbox().pending(), 0u);
+        }
+    }
+    EXPECT_GT(sent, operations.size()) << "every operation should have been sent its texts";
+
+    // A name no object has is one error line, not a crash (the ad layer may
+    // have switched the log off, as the game's rules have it; switch it back on to see).
+    game.engine().log().setEnabled(true);
+    const std::size_t before = game.engine().log().count("no active object of that name");
+    game.engine().host().inbox().post({"NoSuchObject\xff", "ReceiveRewardFromAndroid", "Reward"});
+    ASSERT_TRUE(game.idle(2));
+    EXPECT_EQ(game.engine().log().count("no active object of that name"), before + 1);
+
+    // Afterwards the game still plays and still stores.
+    game.engine().time().setTimeScale(1);
+    game.load("Game");
+    ASSERT_TRUE(game.play(20 * 60));
+    ASSERT_TRUE(game.jumpIntoTheGap()) << game.status();
+    const StoredValues stored = storedValues(game.engine().prefs());
+    EXPECT_TRUE(stored.count(Pillarleap::Keys::highScore("Game"))) << describe(stored);
+    EXPECT_EQ(describe(game.closeAndReopen()), describe(stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, HostAnswers, testing::Values("MainMenu", "Game", "Characters", "Statistics"));
+
+}  // namespace
+}  // namespace reliability
