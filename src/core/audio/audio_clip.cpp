@@ -28,17 +28,17 @@ std::string inQuotes(std::string_view name) { return "'" + std::string(name) + "
 // `name` (a path or label) and `what` make up the error texts; `clipName` names the clip.
 AudioClipResult decode(std::string_view clipName, std::string_view name, std::string_view what, SDL_RWops* rw) {
     SDL_ClearError();
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wavFormat{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) {
+    if (!SDL_LoadWAV_RW(rw, 1, &wavFormat, &data, &length)) {
         return failure(std::string(what) + " " + inQuotes(name) + " is not a readable WAV file: " + sdlError());
     }
     // Anything above stereo is mixed down: the game's sounds are not positional, so surround adds nothing.
-    const int channels = spec.channels == 1 ? 1 : 2;
+    const int channels = wavFormat.channels == 1 ? 1 : 2;
     SDL_AudioCVT cvt{};
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, static_cast<Uint8>(channels),
-                          spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_S16SYS, static_cast<Uint8>(channels),
+                          wavFormat.freq) < 0) {
         SDL_FreeWAV(data);
         return failure(std::string(what) + " " + inQuotes(name) +
                        " has a sample format that cannot be converted: " + sdlError());
@@ -59,7 +59,7 @@ AudioClipResult decode(std::string_view clipName, std::string_view name, std::st
     std::vector<std::int16_t> samples(converted / sizeof(std::int16_t));
     if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
 
-    AudioClipResult result = AudioClip::fromSamples(clipName, spec.freq, channels, std::move(samples));
+    AudioClipResult result = AudioClip::fromSamples(clipName, wavFormat.freq, channels, std::move(samples));
     if (!result) result.error = std::string(what) + " " + inQuotes(name) + ": " + result.error;
     return result;
 }
