@@ -14,6 +14,7 @@ void PLPColumn::start() {
 }
 
 void PLPColumn::update() {
+    checkSideContact();
     if (!movingColumn) return;
     // Game time since the start, so that columns stand still while paused and
     // columns with different phases swing out of step.
@@ -31,11 +32,34 @@ void PLPColumn::onCollisionEnter(const core::Collision2D& collision) {
     if (!other || !other->compareTag("Player")) return;
     // Origins, not contact points: the template puts the column's origin at
     // or below its top, so only a character coming down from above counts.
-    if (!(other->position().y > object().position().y)) return;
-    other->sendMessage("PlayerLanded");
-    if (giveBonus) other->sendMessage("ChangeScore", core::Value(&object()));
+    if (!(other->position().y > object().position().y)) {
+        sideContact = other;
+        sideCollider = collision.collider;
+        ownCollider = collision.otherCollider;
+        return;
+    }
+    land(*other);
+}
+
+void PLPColumn::land(core::SceneObject& other) {
+    sideContact.reset();
+    other.sendMessage("PlayerLanded");
+    if (giveBonus) other.sendMessage("ChangeScore", core::Value(&object()));
     giveBonus = false;
-    other->setParent(&object(), true);
+    other.setParent(&object(), true);
+}
+
+void PLPColumn::checkSideContact() {
+    core::SceneObject* other = sideContact.get();
+    if (!other) return;
+    if (!sideCollider || !ownCollider || !ownCollider->isTouching(*sideCollider) || other->parent() == &object()) {
+        sideContact.reset();
+        return;
+    }
+    // Resting on top: above our origin and no longer rising.
+    const core::Rigidbody2D* body = sideCollider->attachedRigidbody();
+    const bool rising = body && body->velocity().y > 0.01f;
+    if (other->position().y > object().position().y && !rising) land(*other);
 }
 
 void PLPColumn::NoBonus() { giveBonus = false; }

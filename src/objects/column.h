@@ -7,6 +7,8 @@
 // and then carries the character as its child.
 #pragma once
 
+#include "core/physics/collider_2d.h"
+
 #include "core/math/vec.h"
 #include "core/message/reflect.h"
 #include "core/object/component.h"
@@ -37,12 +39,20 @@ protected:
 private:
     void NoBonus();
     void SetMoveRange(core::Vec2 newMoveRange);
+    void land(core::SceneObject& other);
+    void checkSideContact();
 
     // Run state.
     core::ObjectRef thisTransform;
     bool giveBonus = true;
     float startingHeight = 0;  // the phase of the motion, in radians
     core::Vec2 moveRange{};    // lowest (x) and highest (y) height while moving
+    // A character whose contact with this column began from the side (origin
+    // not above ours). If it ends up on top without leaving, no new contact
+    // begins; it is landed then, so it can never be stuck there unable to jump.
+    core::ObjectRef sideContact;
+    core::ComponentRef<core::Collider2D> sideCollider;
+    core::ComponentRef<core::Collider2D> ownCollider;
 };
 
 }  // namespace Pillarleap

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/physics/collision_2d.h"
+#include "core/physics/physics_module.h"
+#include "core/physics/rigidbody_2d.h"
+#include "objects/object_components.h"
 #include "play/play_test_scene.h"
 
 using play_testing::PlayScene;
@@ -128,3 +131,31 @@ TEST(ColumnFirstLanding, TheFirstColumnNeverScores) {
 }
 
 }  // namespace
+
+// A character that met the column's side and then ended up resting on its top
+// without ever leaving it starts no new contact; it is landed all the same,
+// so it can jump on instead of being stuck there.
+TEST(ColumnSideContact, ACharacterThatEndsUpOnTopFromTheSideIsLanded) {
+    testing_support::TestEngine t;
+    core::installPhysics(t.engine());
+    Pillarleap::registerObjectComponents(t->types());
+    t.loadScene(R"({"objects": [
+      {"name": "Column", "components": [{"type": "PLPColumn"},
+        {"type": "BoxCollider2D", "size": [2, 10], "offset": [0, -5]}]},
+      {"name": "Hero", "tag": "Player", "position": [-1.24, -1, 0], "components": [
+        {"type": "Rigidbody2D", "gravityScale": 0, "fixedRotation": true},
+        {"type": "BoxCollider2D", "size": [0.5, 0.5]}]}
+    ]})");
+    core::SceneObject& hero = t.object("Hero");
+    auto* body = hero.getComponent<core::Rigidbody2D>();
+    body->setVelocity({1, 0});
+    t.step(10);
+    EXPECT_TRUE(t.messagesNamed("PlayerLanded").empty()) << "a contact from the side is not a landing";
+
+    // Onto the top, still touching, no longer moving.
+    body->setVelocity({0, 0});
+    hero.setPosition({-0.8f, 0.245f, 0});
+    t.step(5);
+    EXPECT_EQ(t.messagesNamed("PlayerLanded").size(), 1u);
+    EXPECT_EQ(hero.parent(), &t.object("Column")) << "and carried by the column like any landed character";
+}

@@ -42,6 +42,18 @@ Collider2D::~Collider2D() {
 
 Rigidbody2D* Collider2D::attachedRigidbody() const { return body_ ? body_->rigidbody : nullptr; }
 
+bool Collider2D::isTouching(const Collider2D& other) const {
+    if (!fixture_ || !other.fixture_) return false;
+    for (const b2ContactEdge* e = fixture_->GetBody()->GetContactList(); e; e = e->next) {
+        const b2Contact* c = e->contact;
+        if (!c->IsTouching()) continue;
+        const b2Fixture* a = c->GetFixtureA();
+        const b2Fixture* b = c->GetFixtureB();
+        if ((a == fixture_ && b == other.fixture_) || (a == other.fixture_ && b == fixture_)) return true;
+    }
+    return false;
+}
+
 void Collider2D::onEnable() {
     if (!system_) system_ = engine().system<PhysicsSystem>();
     if (!system_) {

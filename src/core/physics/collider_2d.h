@@ -32,6 +32,8 @@ public:
     Rigidbody2D* attachedRigidbody() const;
     // True while the collider has a shape in the physics world.
     bool inWorld() const { return fixture_ != nullptr; }
+    // True while this collider and `other` are in contact (after the last fixed step).
+    bool isTouching(const Collider2D& other) const;
 
     // A trigger reports what enters it and stops nothing.
     bool isTrigger() const { return isTrigger_; }
