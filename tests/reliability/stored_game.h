@@ -34,28 +34,11 @@
 #include "menus/stored_keys.h"
 #include "play/game_components.h"
 #include "play/game_controller.h"
+#include "support/temp_dir.h"
 
 namespace reliability {
 
-// A fresh folder under the temporary directory, removed with its contents at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pillarleap-reliability-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchFolder = testing_support::TempDir;
 
 // Every value the game keeps, read through the store's interface, keyed by
 // stored key. Ints and floats stay apart so a type change shows as a loss.

@@ -10,28 +10,11 @@
 #include <vector>
 
 #include "core/log/log.h"
+#include "support/temp_dir.h"
 
 namespace core::testing {
 
-// A fresh folder under /tmp, removed with everything in it when the test ends.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pillarleap-prefs-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = testing_support::TempDir;
 
 // A log that keeps its lines to itself instead of printing them.
 class QuietLog : public Log {

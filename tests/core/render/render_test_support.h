@@ -11,6 +11,7 @@
 
 #include "core/log/log.h"
 #include "core/render/image.h"
+#include "support/temp_dir.h"
 
 namespace core::testing {
 
@@ -43,21 +44,7 @@ inline constexpr Rgba8 red{255, 0, 0, 255};
 inline constexpr Rgba8 green{0, 255, 0, 255};
 inline constexpr Rgba8 blue{0, 0, 255, 255};
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "render_test_XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchDir = testing_support::TempDir;
 
 // The fonts the render tests need come from the fonts-wqy-microhei and
 // fonts-dejavu-core packages.
