@@ -65,11 +65,19 @@ inline int countColumns(core::Engine& engine) {
     return n;
 }
 
+// A world of its own with a copy of every body and fixture of `source`, in
+// the same poses, velocities and states.
+inline std::unique_ptr<b2World> copyWorld(const b2World& source);
+
 // Loads "Game" and lets its controller make `columns` columns at set-up, all
 // moving (a chance above 1), pickups included as it places them; then starts
 // the run. Afterwards the controller's look-ahead is back to the scene's own,
-// so no further column is made while the camera stays within it.
-inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns) {
+// so no further column is made while the camera stays within it. With
+// `everyBody`, it receives a copy of the physics world as it stands right
+// after set-up, every column in it, before any tree falls asleep far from
+// the camera: the bare reference a frame is measured against.
+inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns,
+                                               std::unique_ptr<b2World>* everyBody = nullptr) {
     if (!engine.scenes().loadNow("Game")) {
         std::fprintf(stderr, "bench: the Game scene did not load\n");
         std::abort();
@@ -83,14 +91,13 @@ inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns
     controller->movingColumnChance = 2;
     controller->precreateColumns = columns - 1;  // set-up makes one, then this many
     engine.step(1);
+    if (everyBody) *everyBody = copyWorld(engine.system<core::PhysicsSystem>()->world());
     controller->precreateColumns = lookAhead;
     controller->object().sendMessage("Unpause");
     engine.step(2);
     return controller;
 }
 
-// A world of its own with a copy of every body and fixture of `source`, in
-// the same poses, velocities and states.
 inline std::unique_ptr<b2World> copyWorld(const b2World& source) {
     auto world = std::make_unique<b2World>(source.GetGravity());
     for (const b2Body* b = source.GetBodyList(); b; b = b->GetNext()) {

@@ -1,7 +1,8 @@
 // One frame of the real "Game" scene, headless (physics, components,
 // animation; no drawing), grown to 21, 1,000, 10,000 and 100,000 columns, all
-// moving, beside a bare Box2D world holding a copy of the same bodies and
-// stepped alone. Each size is set up once and shared by its two benchmarks,
+// moving, beside a bare Box2D world holding a copy of every body of the scene
+// (taken right after set-up, before columns far from the camera fall asleep
+// and leave the engine's world) and stepped alone. Each size is set up once and shared by its two benchmarks,
 // which run back to back; the set-up time is reported as its own counter.
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@ namespace {
 struct GrownGame {
     int columns = 0;
     std::unique_ptr<core::Engine> engine;
+    std::unique_ptr<b2World> everyBody;
     double setupSeconds = 0;
 };
 
@@ -24,10 +26,11 @@ struct GrownGame {
 GrownGame& grown(int columns) {
     static GrownGame current;
     if (current.columns != columns || !current.engine) {
+        current.everyBody.reset();
         current.engine.reset();
         const auto start = std::chrono::steady_clock::now();
         current.engine = bench_support::makeGameEngine();
-        bench_support::loadGame(*current.engine, columns);
+        bench_support::loadGame(*current.engine, columns, &current.everyBody);
         current.setupSeconds = bench_support::seconds(std::chrono::steady_clock::now() - start);
         current.columns = columns;
     }
@@ -41,7 +44,8 @@ void gameFrame(benchmark::State& state, int columns) {
     for (auto _ : state) engine.step(1);
     const auto steps = engine.time().fixedStepCount() - stepsBefore;
     state.counters["columns"] = bench_support::countColumns(engine);
-    state.counters["bodies"] = static_cast<double>(engine.system<core::PhysicsSystem>()->bodyCount());
+    state.counters["bodies"] = static_cast<double>(game.everyBody->GetBodyCount());
+    state.counters["bodiesInWorld"] = static_cast<double>(engine.system<core::PhysicsSystem>()->bodyCount());
     state.counters["objects"] = static_cast<double>(engine.scene().objectCount());
     state.counters["fixedStepsPerFrame"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
     state.counters["setupSeconds"] = game.setupSeconds;
@@ -49,7 +53,7 @@ void gameFrame(benchmark::State& state, int columns) {
 
 void bareWorldStep(benchmark::State& state, int columns) {
     GrownGame& game = grown(columns);
-    auto world = bench_support::copyWorld(game.engine->system<core::PhysicsSystem>()->world());
+    b2World* world = game.everyBody.get();
     const float dt = game.engine->time().fixedDeltaTime();
     world->Step(dt, core::PhysicsSystem::velocityIterations, core::PhysicsSystem::positionIterations);
     for (auto _ : state)

@@ -15,6 +15,12 @@ void PLPColumn::start() {
 
 void PLPColumn::update() {
     checkSideContact();
+    followMotion();
+}
+
+void PLPColumn::resumeAfterSleep(double /*sleptSeconds*/) { followMotion(); }
+
+void PLPColumn::followMotion() {
     if (!movingColumn) return;
     // Game time since the start, so that columns stand still while paused and
     // columns with different phases swing out of step.

@@ -31,6 +31,8 @@ public:
     float moveSpeed = 1;  // radians per second of game time
 
     void onCollisionEnter(const core::Collision2D& collision) override;
+    // Back from sleeping off screen: at the height of this moment at once.
+    void resumeAfterSleep(double sleptSeconds) override;
 
 protected:
     void start() override;
@@ -39,6 +41,7 @@ protected:
 private:
     void NoBonus();
     void SetMoveRange(core::Vec2 newMoveRange);
+    void followMotion();
     void land(core::SceneObject& other);
     void checkSideContact();
 

@@ -61,6 +61,25 @@ TEST_P(ColumnMotion, StaysInItsRangeAndRepeatsEveryTwoPiSeconds) {
     EXPECT_NEAR(column.position().y, before, 1e-4f) << "after 2π seconds";
 }
 
+TEST(ColumnSleep, WakingFromSleepItStandsAtTheHeightOfThatMoment) {
+    testing_support::TestEngine t;
+    Pillarleap::registerObjectComponents(t->types());
+    t.loadScene(columnScene);
+    core::SceneObject& column = t.object("Column");
+    column.sendMessage("SetMoveRange", core::Value(core::Vec2{-4, 0}));
+    t.step(2);
+    t.scene().sleepTree(column);
+    const float asleep = column.position().y;
+    t.step(30);
+    ASSERT_EQ(column.position().y, asleep) << "no motion while asleep";
+    t.scene().resumeTree(column, 0.5);
+    const float woken = column.position().y;
+    // The frame's own step at the same moment must find it already there.
+    t->time().setTimeScale(0);
+    t.step(1);
+    EXPECT_EQ(column.position().y, woken);
+}
+
 INSTANTIATE_TEST_SUITE_P(, ColumnMotion,
                          ::testing::Values(RangeCase{"FromMinusFourToZero", {-4, 0}, true},
                                            RangeCase{"EmptyRange", {0, 0}, true},

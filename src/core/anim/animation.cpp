@@ -19,7 +19,6 @@ void Animation::awake() { syncStates(); }
 void Animation::onEnable() {
     if (auto* s = engine().system<AnimationSystem>()) {
         s->add(*this);
-        system_ = s;
     } else {
         engine().log().warnOnce("anim:no-system",
                                 "Animation components are in use but the animation module is not installed: "
@@ -30,7 +29,6 @@ void Animation::onEnable() {
 
 void Animation::onDisable() {
     if (system_) system_->remove(*this);
-    system_ = nullptr;
 }
 
 AnimationState& Animation::ensureState(const std::shared_ptr<AnimationClip>& c) {

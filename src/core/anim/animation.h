@@ -121,6 +121,8 @@ private:
     std::vector<std::unique_ptr<AnimationState>> states_;
     std::deque<AnimationState*> queue_;
     AnimationSystem* system_ = nullptr;  // set while registered
+    std::size_t slot_ = 0;               // index in the system's list while listed
+    bool parked_ = false;                // registered, but its tree sleeps: not listed
 };
 
 }  // namespace core

@@ -1,26 +1,72 @@
 #include "core/anim/animation_system.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "core/anim/animation.h"
+#include "core/object/scene_object.h"
 
 namespace core {
 
+namespace {
+
+template <class F>
+void forEachAnimationInTree(SceneObject& root, F&& fn) {
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& c : o->components())
+            if (auto* a = dynamic_cast<Animation*>(c.get())) fn(*a);
+        for (SceneObject* child : o->children()) stack.push_back(child);
+    }
+}
+
+}  // namespace
+
+void AnimationSystem::list(Animation& animation) {
+    animation.slot_ = animations_.size();
+    animations_.push_back(&animation);
+    ++listed_;
+}
+
+void AnimationSystem::unlist(Animation& animation) {
+    const std::size_t i = animation.slot_;
+    --listed_;
+    if (stepping_) {
+        animations_[i] = nullptr;
+        holes_ = true;
+        return;
+    }
+    // Order does not matter between animations: the last entry takes the hole.
+    Animation* last = animations_.back();
+    animations_[i] = last;
+    last->slot_ = i;
+    animations_.pop_back();
+}
+
 void AnimationSystem::add(Animation& animation) {
-    if (std::find(animations_.begin(), animations_.end(), &animation) == animations_.end())
-        animations_.push_back(&animation);
+    if (animation.system_ == this) return;
+    animation.system_ = this;
+    if (animation.object().sleeping()) {
+        animation.parked_ = true;
+        ++parked_;
+        return;
+    }
+    list(animation);
 }
 
 void AnimationSystem::remove(Animation& animation) {
-    auto it = std::find(animations_.begin(), animations_.end(), &animation);
-    if (it == animations_.end()) return;
-    if (stepping_) *it = nullptr;
-    else animations_.erase(it);
+    if (animation.system_ != this) return;
+    animation.system_ = nullptr;
+    if (animation.parked_) {
+        animation.parked_ = false;
+        --parked_;
+        return;
+    }
+    unlist(animation);
 }
 
-std::size_t AnimationSystem::size() const {
-    return static_cast<std::size_t>(std::count_if(animations_.begin(), animations_.end(), [](Animation* a) { return a; }));
-}
+std::size_t AnimationSystem::size() const { return listed_ + parked_; }
 
 void AnimationSystem::lateStep(float dt) {
     stepping_ = true;
@@ -30,7 +76,35 @@ void AnimationSystem::lateStep(float dt) {
         if (a && a->isActiveAndEnabled()) a->advance(dt);
     }
     stepping_ = false;
-    std::erase(animations_, nullptr);
+    if (!holes_) return;
+    holes_ = false;
+    std::size_t out = 0;
+    for (Animation* a : animations_) {
+        if (!a) continue;
+        a->slot_ = out;
+        animations_[out++] = a;
+    }
+    animations_.resize(out);
+}
+
+void AnimationSystem::treeSlept(SceneObject& root) {
+    forEachAnimationInTree(root, [&](Animation& a) {
+        if (a.system_ != this || a.parked_) return;
+        unlist(a);
+        a.parked_ = true;
+        ++parked_;
+    });
+}
+
+void AnimationSystem::treeWoke(SceneObject& root, double sleptSeconds) {
+    forEachAnimationInTree(root, [&](Animation& a) {
+        if (a.system_ != this || !a.parked_) return;
+        a.parked_ = false;
+        --parked_;
+        list(a);
+        // The time it would have played while asleep, in one step.
+        if (a.isActiveAndEnabled()) a.advance(static_cast<float>(sleptSeconds));
+    });
 }
 
 }  // namespace core

@@ -2,8 +2,12 @@
 //
 // Animation components register themselves when enabled and leave when
 // disabled or destroyed, so a frame touches only the animations that play
-// rather than walking the scene. It runs in the engine's late step with the
-// scaled frame time, so animations stand still at time scale 0.
+// rather than walking the scene; joining and leaving take constant time, so
+// copying or removing many objects stays linear. An animation whose tree
+// sleeps far from the camera is parked off the list and, when the tree wakes,
+// advanced by the game time it slept in one step. It runs in the engine's
+// late step with the scaled frame time, so animations stand still at time
+// scale 0.
 #pragma once
 
 #include <cstddef>
@@ -20,15 +24,26 @@ public:
     // Called by Animation on enable / on disable and destruction.
     void add(Animation& animation);
     void remove(Animation& animation);
+    // Registered animations, parked ones included.
     std::size_t size() const;
+    // Those advanced each frame (parked ones left out).
+    std::size_t listedCount() const { return listed_; }
 
     void lateStep(float dt) override;
+    void treeSlept(SceneObject& root) override;
+    void treeWoke(SceneObject& root, double sleptSeconds) override;
 
 private:
+    void list(Animation& animation);
+    void unlist(Animation& animation);
+
     // Removal during a step leaves a hole, swept after the step, so that the
     // pass never skips or revisits an entry.
     std::vector<Animation*> animations_;
+    std::size_t listed_ = 0;
+    std::size_t parked_ = 0;
     bool stepping_ = false;
+    bool holes_ = false;
 };
 
 }  // namespace core

@@ -102,6 +102,10 @@ void SceneObject::removeChild(SceneObject* child) {
 
 void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     if (parent == parent_) return;
+    // A tree changes shape only while awake, so no part of it is left asleep
+    // under an awake parent or awake under a sleeping one.
+    if (sleeping_) scene_->wakeSleeping(*this);
+    if (parent && parent->sleeping_) scene_->wakeSleeping(*parent);
     if (parent == this || (parent && parent->isDescendantOf(*this))) {
         engine().log().error(fmt::format("Cannot make \"{}\" a child of its own descendant \"{}\"", name_, parent->name_));
         return;
@@ -111,6 +115,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     const Vec3 worldScale = lossyScale();
     if (parent_) parent_->removeChild(this);
     parent_ = parent;
+    scene_->hierarchyChanged();
     if (parent_) parent_->children_.push_back(this);
     if (keepWorld) {
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};
@@ -153,6 +158,8 @@ std::string SceneObject::path() const {
 }
 
 void SceneObject::markTransformChanged() {
+    // Moved by game code while asleep: awake first, so that nothing lags behind.
+    if (sleeping_) scene_->wakeSleeping(*this);
     worldDirty_ = true;
     ++transformVersion_;
     for (SceneObject* child : children_) child->markTransformChanged();

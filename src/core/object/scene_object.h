@@ -54,6 +54,10 @@ public:
 
     // True once destroy() was called; the object is removed at the end of the frame.
     bool destroyed() const { return destroyed_; }
+    // Asleep far from the camera (see core/render/offscreen_sleep.h): every
+    // component is kept and answers messages, but the tree takes no part in
+    // the frame's steps, physics, animation or drawing until it wakes.
+    bool sleeping() const { return sleeping_; }
     void destroy();
 
     SceneObject* parent() const { return parent_; }
@@ -146,6 +150,7 @@ private:
     bool destroyed_ = false;
     bool live_ = false;
     bool survivesLoad_ = false;
+    bool sleeping_ = false;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -95,6 +95,7 @@ void Collider2D::setBounciness(float bounciness) {
 
 void Collider2D::shapeChanged() {
     seenVersion_ = 0;
+    reshapeNeeded_ = true;
     if (body_) body_->shapesDirty = true;
 }
 
@@ -137,6 +138,8 @@ Collider2D::Placement Collider2D::placementIn(const SceneObject& bodyObject) {
 
 b2Fixture* Collider2D::createFixture(PhysicsBody& body) {
     placed_ = placementIn(*body.object);
+    placedScale_ = object().lossyScale();
+    reshapeNeeded_ = false;
     b2FixtureDef def;
     def.density = 1;
     def.friction = friction_;
@@ -159,6 +162,8 @@ b2Fixture* Collider2D::createFixture(PhysicsBody& body) {
 
 bool Collider2D::reshape() {
     const Placement next = placementIn(*body_->object);
+    placedScale_ = object().lossyScale();
+    reshapeNeeded_ = false;
     if (samePlacement(next, placed_)) return false;
     placed_ = next;
     // Changed in place (Box2D allows it while the vertex count stays) so that

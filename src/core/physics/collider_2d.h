@@ -97,7 +97,10 @@ private:
     bool ownsBody_ = false;      // body_ is this collider's own static body
     bool wantsBody_ = false;     // enabled on an active object
     std::uint32_t seenVersion_ = 0;
+    std::uint64_t seenEpoch_ = 0;  // the scene's hierarchy epoch when its body was last settled
     Placement placed_;
+    Vec3 placedScale_{};           // the object's world scale when placed_ was made
+    bool reshapeNeeded_ = false;   // a setting changed the shape since placed_
     bool warnedSize_ = false;
 };
 

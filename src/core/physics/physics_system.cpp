@@ -21,6 +21,7 @@ namespace core {
 namespace {
 
 constexpr float radiansPerDegree = std::numbers::pi_v<float> / 180.0f;
+constexpr std::size_t flushAfterCreated = 256;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -125,6 +126,7 @@ void PhysicsSystem::setGravity(Vec2 gravity) { world_->SetGravity(toB2(gravity))
 std::size_t PhysicsSystem::bodyCount() const { return static_cast<std::size_t>(world_->GetBodyCount()); }
 
 void PhysicsSystem::fixedStep(float dt) {
+    createdSinceStep_ = 0;
     pushMoved();
     world_->Step(dt, velocityIterations, positionIterations);
     pullPoses();
@@ -151,6 +153,7 @@ PhysicsBody& PhysicsSystem::createBody(SceneObject& object, Rigidbody2D* rigidbo
     }
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&pb);
     pb.body = world_->CreateBody(&def);
+    ++createdSinceStep_;
     pb.index = bodies_.size();
     bodies_.push_back(std::move(record));
     placeBody(pb);
@@ -207,7 +210,57 @@ bool PhysicsSystem::placeBody(PhysicsBody& pb) {
     return true;
 }
 
+namespace {
+
+template <class F>
+void forEachInTree(SceneObject& root, F&& fn) {
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        fn(*o);
+        for (SceneObject* child : o->children()) stack.push_back(child);
+    }
+}
+
+}  // namespace
+
+void PhysicsSystem::treeSlept(SceneObject& root) {
+    // Many trees made in one frame fall asleep together in the next (a level
+    // built at once): pair the buffered new bodies now, as the step would,
+    // so that each removal does not scan them all.
+    if (createdSinceStep_ > flushAfterCreated) {
+        const_cast<b2ContactManager&>(world_->GetContactManager()).FindNewContacts();
+        createdSinceStep_ = 0;
+    }
+    // Rigidbodies first: each takes the fixtures of its colliders with it.
+    forEachInTree(root, [&](SceneObject& o) {
+        for (const auto& comp : o.components())
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get()); rb && rb->body_) destroyBody(*rb->body_);
+    });
+    // Then scenery colliders with bodies of their own; each still wants one.
+    forEachInTree(root, [&](SceneObject& o) {
+        for (const auto& comp : o.components())
+            if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->body_) detach(*c, false);
+    });
+}
+
+void PhysicsSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
+    forEachInTree(root, [&](SceneObject& o) {
+        for (const auto& comp : o.components())
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get());
+                rb && rb->system_ == this && !rb->body_ && rb->isActiveAndEnabled())
+                rigidbodyEnabled(*rb);
+    });
+    forEachInTree(root, [&](SceneObject& o) {
+        for (const auto& comp : o.components())
+            if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->wantsBody_ && !c->body_) attach(*c);
+    });
+}
+
 void PhysicsSystem::rigidbodyEnabled(Rigidbody2D& rb) {
+    // Asleep: the body is made when the tree wakes (treeWoke).
+    if (rb.object().sleeping()) return;
     if (rb.body_) {
         // The object was inactive: its body was kept switched off.
         setEnabled(*rb.body_, true);
@@ -289,6 +342,8 @@ void PhysicsSystem::colliderGone(Collider2D& collider) {
 }
 
 void PhysicsSystem::attach(Collider2D& c) {
+    // Asleep: it joins the world when the tree wakes (treeWoke).
+    if (c.object().sleeping()) return;
     if (Rigidbody2D* rb = rigidbodyFor(c)) {
         if (c.body_ && c.body_ == rb->body_) return;
         detach(c, false);
@@ -313,6 +368,7 @@ void PhysicsSystem::addFixture(Collider2D& c, PhysicsBody& pb) {
     c.body_ = &pb;
     c.fixture_ = c.createFixture(pb);
     c.seenVersion_ = c.object().transformVersion();
+    c.seenEpoch_ = c.object().scene().hierarchyEpoch();
     pb.colliders.push_back(&c);
     if (&c.object() != pb.object) ++pb.parts;
     if (pb.rigidbody) pb.rigidbody->applyMass();
@@ -360,11 +416,18 @@ void PhysicsSystem::pushMoved() {
             const std::uint32_t version = co.transformVersion();
             if (version == c->seenVersion_) continue;
             c->seenVersion_ = version;
-            // A re-parented collider may now belong to another body.
-            if (rigidbodyFor(*c) != pb.rigidbody) {
-                reattach_.push_back(c);
-                continue;
+            // A re-parented collider may now belong to another body; without
+            // a re-parenting anywhere since the last look, it cannot.
+            const std::uint64_t epoch = co.scene().hierarchyEpoch();
+            if (c->seenEpoch_ != epoch) {
+                c->seenEpoch_ = epoch;
+                if (rigidbodyFor(*c) != pb.rigidbody) {
+                    reattach_.push_back(c);
+                    continue;
+                }
             }
+            // On its body's own object, only a new scale or setting changes the shape.
+            if (&co == pb.object && !c->reshapeNeeded_ && co.lossyScale() == c->placedScale_) continue;
             reshaped = c->reshape() || reshaped;
         }
         if (reshaped && pb.rigidbody) pb.rigidbody->applyMass();
@@ -377,7 +440,8 @@ void PhysicsSystem::pushMoved() {
 }
 
 void PhysicsSystem::pullPoses() {
-    std::vector<std::pair<int, PhysicsBody*>> order;
+    std::vector<std::pair<int, PhysicsBody*>>& order = pullOrder_;
+    order.clear();
     for (PhysicsBody* pb : movers_)
         if (pb->enabled && pb->body->IsAwake() && !pb->object->destroyed())
             order.emplace_back(depthOf(*pb->object), pb);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/engine/engine.h"
@@ -60,6 +61,11 @@ public:
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
 
     void fixedStep(float dt) override;
+    // A sleeping tree is taken out of the Box2D world altogether (Box2D walks
+    // every body it holds several times a step, static ones included) and
+    // put back, at its objects' poses of the moment, when it wakes.
+    void treeSlept(SceneObject& root) override;
+    void treeWoke(SceneObject& root, double sleptSeconds) override;
 
     Vec2 gravity() const;
     void setGravity(Vec2 gravity);
@@ -115,6 +121,10 @@ private:
     std::vector<PhysicsBody*> movers_;
     std::vector<ContactEvent> pending_;
     std::vector<Collider2D*> reattach_;  // scratch of pushMoved
+    std::vector<std::pair<int, PhysicsBody*>> pullOrder_;  // scratch of pullPoses
+    // Bodies made since the last step: Box2D keeps each in a buffer that
+    // every removal scans, so removing many fresh ones flushes it first.
+    std::size_t createdSinceStep_ = 0;
 };
 
 }  // namespace core

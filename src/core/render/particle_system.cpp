@@ -39,7 +39,7 @@ ParticleSimulator* ParticleSystem::simulator() const {
 }
 
 void ParticleSystem::onEnable() {
-    joinRenderSystem(engine());
+    joinRenderSystem(engine(), object());
     if (auto* s = simulator()) {
         s->add(*this);
         simulator_ = s;

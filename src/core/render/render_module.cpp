@@ -2,6 +2,7 @@
 
 #include "core/engine/engine.h"
 #include "core/render/camera.h"
+#include "core/render/offscreen_sleep.h"
 #include "core/render/particle_simulator.h"
 #include "core/render/particle_system.h"
 #include "core/render/render_system.h"
@@ -21,6 +22,7 @@ void installRendering(Engine& engine, std::unique_ptr<RenderDevice> device) {
     engine.types().add<Camera>();
     engine.types().add<SpriteRenderer>();
     engine.types().add<ParticleSystem>();
+    engine.types().add<SleepOffscreen>();
     const auto folder = engine.assets().root() / "sprites";
     engine.assets().setLoader<Sprite>(
         [folder](const std::string& name, std::string& error) { return loadSpriteAsset(folder, name, error); });
@@ -30,6 +32,7 @@ void installRendering(Engine& engine, std::unique_ptr<RenderDevice> device) {
         engine.addSystem(std::make_unique<ParticleSimulator>(copy.next() ^ particleStreamSalt));
     }
     if (!engine.system<RenderSystem>()) engine.addSystem(std::make_unique<RenderSystem>(engine, std::move(device)));
+    if (!engine.system<OffscreenSleepSystem>()) engine.addSystem(std::make_unique<OffscreenSleepSystem>(engine));
 }
 
 }  // namespace core

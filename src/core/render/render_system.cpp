@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/object/scene_object.h"
 #include "core/render/camera.h"
 #include "core/render/world_renderer.h"
 
@@ -22,7 +23,8 @@ struct DrawItem {
 
 struct RenderSystem::Impl {
     std::vector<Camera*> cameras;  // in the order they became active
-    std::vector<WorldRenderer*> renderers;
+    std::vector<WorldRenderer*> renderers;  // listed: looked at every frame
+    std::size_t parked = 0;                 // registered, asleep with their trees
     std::uint64_t nextSequence = 1;
     std::vector<Camera*> passCameras;  // reused each frame: no allocation per frame
     std::vector<DrawItem> items;
@@ -62,26 +64,78 @@ Camera* RenderSystem::mainCamera() const {
     return impl_->cameras.empty() ? nullptr : impl_->cameras.front();
 }
 
-void RenderSystem::addRenderer(WorldRenderer& renderer) {
+void RenderSystem::addRenderer(WorldRenderer& renderer, bool parked) {
     if (renderer.system_ == this) return;
     renderer.system_ = this;
-    renderer.slot_ = impl_->renderers.size();
     renderer.sequence_ = impl_->nextSequence++;
+    renderer.parked_ = parked;
+    if (parked) ++impl_->parked;
+    else list(renderer);
+}
+
+void RenderSystem::list(WorldRenderer& renderer) {
+    renderer.slot_ = impl_->renderers.size();
     impl_->renderers.push_back(&renderer);
 }
 
-void RenderSystem::removeRenderer(WorldRenderer& renderer) {
-    if (renderer.system_ != this) return;
+void RenderSystem::unlist(WorldRenderer& renderer) {
     auto& list = impl_->renderers;
     // Drawing order comes from the sort key, not the list, so the last entry may take the hole.
     WorldRenderer* last = list.back();
     list[renderer.slot_] = last;
     last->slot_ = renderer.slot_;
     list.pop_back();
+}
+
+void RenderSystem::removeRenderer(WorldRenderer& renderer) {
+    if (renderer.system_ != this) return;
+    if (renderer.parked_) {
+        renderer.parked_ = false;
+        --impl_->parked;
+    } else {
+        unlist(renderer);
+    }
     renderer.system_ = nullptr;
 }
 
-std::size_t RenderSystem::rendererCount() const { return impl_->renderers.size(); }
+namespace {
+
+template <class F>
+void forEachRendererInTree(SceneObject& root, F&& fn) {
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& c : o->components())
+            if (auto* r = dynamic_cast<WorldRenderer*>(c.get())) fn(*r);
+        for (SceneObject* child : o->children()) stack.push_back(child);
+    }
+}
+
+}  // namespace
+
+void RenderSystem::treeSlept(SceneObject& root) {
+    forEachRendererInTree(root, [&](WorldRenderer& r) {
+        if (r.system_ != this || r.parked_) return;
+        unlist(r);
+        r.parked_ = true;
+        ++impl_->parked;
+    });
+}
+
+void RenderSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
+    // Back with the sequence it joined with, so drawing order is as before.
+    forEachRendererInTree(root, [&](WorldRenderer& r) {
+        if (r.system_ != this || !r.parked_) return;
+        r.parked_ = false;
+        --impl_->parked;
+        list(r);
+    });
+}
+
+std::size_t RenderSystem::rendererCount() const { return impl_->renderers.size() + impl_->parked; }
+
+std::size_t RenderSystem::listedRendererCount() const { return impl_->renderers.size(); }
 
 const RenderSystem::FrameStats& RenderSystem::lastFrame() const { return impl_->stats; }
 

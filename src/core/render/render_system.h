@@ -47,10 +47,18 @@ public:
     Camera* mainCamera() const;
     std::size_t cameraCount() const;
 
-    // World renderers join while enabled on an active object (WorldRenderer does this itself).
-    void addRenderer(WorldRenderer& renderer);
+    // World renderers join while enabled on an active object (WorldRenderer
+    // does this itself); one on a sleeping tree joins parked.
+    void addRenderer(WorldRenderer& renderer, bool parked = false);
     void removeRenderer(WorldRenderer& renderer);
+    // Registered renderers, parked ones included.
     std::size_t rendererCount() const;
+    // Those a frame looks at: trees asleep far from the camera are left out.
+    std::size_t listedRendererCount() const;
+
+    // Renderers of a sleeping tree leave the list, and come back when it wakes.
+    void treeSlept(SceneObject& root) override;
+    void treeWoke(SceneObject& root, double sleptSeconds) override;
 
     // What the last frame drawn did, for tests and benchmarks.
     struct FrameStats {
@@ -63,6 +71,8 @@ public:
 private:
     // The world and overlay passes, without presenting.
     void drawFrame();
+    void list(WorldRenderer& renderer);
+    void unlist(WorldRenderer& renderer);
 
     struct Impl;
     Engine& engine_;

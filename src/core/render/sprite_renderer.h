@@ -78,7 +78,7 @@ public:
     void setAnimatedAlpha(float alpha) override { color.a = alpha; }
 
 protected:
-    void onEnable() override { joinRenderSystem(engine()); }
+    void onEnable() override { joinRenderSystem(engine(), object()); }
     void onDisable() override { leaveRenderSystem(); }
 
 private:

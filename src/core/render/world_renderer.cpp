@@ -7,9 +7,9 @@ namespace core {
 
 WorldRenderer::~WorldRenderer() { leaveRenderSystem(); }
 
-void WorldRenderer::joinRenderSystem(Engine& engine) {
+void WorldRenderer::joinRenderSystem(Engine& engine, const SceneObject& owner) {
     if (system_) return;
-    if (auto* s = engine.system<RenderSystem>()) s->addRenderer(*this);
+    if (auto* s = engine.system<RenderSystem>()) s->addRenderer(*this, owner.sleeping());
     else
         engine.log().warnOnce("render:no-system",
                               "Cameras or renderers are in use but the rendering module is not installed: "

@@ -20,6 +20,7 @@ namespace core {
 class Engine;
 class RenderDevice;
 class RenderSystem;
+class SceneObject;
 struct CameraView;
 
 class WorldRenderer {
@@ -42,8 +43,9 @@ public:
 
 protected:
     // From onEnable: joins the engine's RenderSystem (warns once when the
-    // rendering module is not installed). From onDisable: leaves it.
-    void joinRenderSystem(Engine& engine);
+    // rendering module is not installed); on a sleeping object it joins
+    // parked, and is listed when the tree wakes. From onDisable: leaves it.
+    void joinRenderSystem(Engine& engine, const SceneObject& owner);
     void leaveRenderSystem();
     RenderSystem* renderSystem() const { return system_; }
 
@@ -52,6 +54,7 @@ private:
     RenderSystem* system_ = nullptr;
     std::size_t slot_ = 0;        // index in the system's list, for removal in constant time
     std::uint64_t sequence_ = 0;  // when it joined: the last tie-breaker of drawing order
+    bool parked_ = false;         // registered, but off the list while its tree sleeps
 };
 
 }  // namespace core

@@ -69,15 +69,15 @@ void Scene::adopt(const std::vector<std::shared_ptr<SceneObject>>& roots) {
         root->refreshActive(true);
         registerTree(*root);
     }
-    for (const auto& root : roots) wakeTree(*root);
+    for (const auto& root : roots) awakenTree(*root);
 }
 
-void Scene::wakeTree(SceneObject& object) {
+void Scene::awakenTree(SceneObject& object) {
     if (!object.activeInHierarchy_ || object.destroyed_) return;
     wake(object);
     const std::vector<SceneObject*> kids = object.children_;
     for (SceneObject* child : kids)
-        if (child->parent_ == &object) wakeTree(*child);
+        if (child->parent_ == &object) awakenTree(*child);
 }
 
 void Scene::wake(SceneObject& object) {
@@ -98,6 +98,43 @@ void Scene::wake(SceneObject& object) {
             if (!c.started_) pendingStart_.push_back(&c);
         }
     }
+}
+
+void Scene::sleepTree(SceneObject& root) {
+    if (root.sleeping_) return;
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->sleeping_ = true;
+        for (SceneObject* child : o->children_) stack.push_back(child);
+    }
+    // Its components leave the per-frame list at the next pass (runUpdates).
+    engine_.notifyTreeSlept(root);
+}
+
+void Scene::resumeTree(SceneObject& root, double sleptSeconds) {
+    if (!root.sleeping_) return;
+    std::vector<SceneObject*> tree{&root};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        tree[i]->sleeping_ = false;
+        for (SceneObject* child : tree[i]->children_) tree.push_back(child);
+    }
+    for (SceneObject* o : tree) {
+        for (const auto& c : o->components_) {
+            if (c->awoken_ && c->wantsUpdate_ && !c->listed_) {
+                c->listed_ = true;
+                updatable_.push_back(c.get());
+            }
+            if (c->started_ && c->isActiveAndEnabled())
+                guarded(engine_, *c, "resumeAfterSleep", [&] { c->resumeAfterSleep(sleptSeconds); });
+        }
+    }
+    engine_.notifyTreeWoke(root, sleptSeconds);
+}
+
+void Scene::wakeSleeping(SceneObject& object) {
+    if (object.sleeping_ && waker_) waker_(*object.root());
 }
 
 void Scene::componentAdded(Component& component) {
@@ -133,7 +170,7 @@ SceneObject* Scene::instantiate(const Template& source, Vec3 position, float rot
         root->refreshActive(true);
     }
     registerTree(*root);
-    wakeTree(*root);
+    awakenTree(*root);
     return root.get();
 }
 
@@ -221,7 +258,7 @@ void Scene::runUpdates() {
     bool drop = false;
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = updatable_[i];
-        if (!c->wantsUpdate_) {
+        if (!c->wantsUpdate_ || c->object_->sleeping_) {
             drop = true;
             continue;
         }
@@ -231,7 +268,8 @@ void Scene::runUpdates() {
     }
     if (drop)
         std::erase_if(updatable_, [](Component* c) {
-            if (c->wantsUpdate_) return false;
+            // A sleeping tree's components come back when it wakes (resumeTree).
+            if (c->wantsUpdate_ && !c->object_->sleeping_) return false;
             c->listed_ = false;
             return true;
         });

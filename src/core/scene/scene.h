@@ -5,6 +5,7 @@
 // end-of-frame removal), finds objects by tag and name, and copies templates.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,8 +65,27 @@ public:
     // Removes every object that does not survive scene loads, at once.
     void clearForLoad();
 
+    // Sleep far from the camera, run by the sleep system (see
+    // core/render/offscreen_sleep.h) on a root object and its subtree. A
+    // sleeping tree keeps its components and answers messages; it takes no
+    // per-frame step and every engine system leaves it out of its frame work.
+    // Waking tells started components how much game time they slept
+    // (Component::resumeAfterSleep), then the systems.
+    void sleepTree(SceneObject& root);
+    void resumeTree(SceneObject& root, double sleptSeconds);
+    // Who wakes a sleeping tree that game code touches (moves or re-parents):
+    // the sleep system, which also keeps its own books.
+    using Waker = std::function<void(SceneObject& root)>;
+    void setWaker(Waker waker) { waker_ = std::move(waker); }
+
+    // Counts re-parentings, so that whoever caches "which ancestor holds
+    // what" knows when to look again.
+    std::uint64_t hierarchyEpoch() const { return hierarchyEpoch_; }
+
     // Called by SceneObject.
+    void hierarchyChanged() { ++hierarchyEpoch_; }
     void wake(SceneObject& object);
+    void wakeSleeping(SceneObject& object);
     void scheduleDestroy(SceneObject& object);
     void tagChanged(SceneObject& object, const std::string& oldTag);
     void componentAdded(Component& component);
@@ -74,7 +94,7 @@ public:
 private:
     void registerTree(SceneObject& object);
     void unindexTag(SceneObject& object, const std::string& tag);
-    void wakeTree(SceneObject& object);
+    void awakenTree(SceneObject& object);
 
     Engine& engine_;
     std::vector<std::shared_ptr<SceneObject>> objects_;
@@ -82,6 +102,8 @@ private:
     std::vector<Component*> pendingStart_;
     std::vector<Component*> updatable_;
     std::vector<SceneObject*> destroyQueue_;
+    Waker waker_;
+    std::uint64_t hierarchyEpoch_ = 0;
     bool clearing_ = false;
 };
 

@@ -1,0 +1,203 @@
+#include "core/render/offscreen_sleep.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "core/object/scene_object.h"
+#include "core/physics/rigidbody_2d.h"
+#include "core/render/camera.h"
+
+namespace core {
+
+namespace {
+
+// A footprint spanning more cells than this is too big to file: it stays awake.
+constexpr long long maxCellsPerFootprint = 1024;
+
+Bounds widened(const Bounds& b, float by) { return {{b.min.x - by, b.min.y - by}, {b.max.x + by, b.max.y + by}}; }
+
+bool finite(const Bounds& b) {
+    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y);
+}
+
+}  // namespace
+
+// ---- SleepOffscreen ---------------------------------------------------------
+
+SleepOffscreen::~SleepOffscreen() {
+    if (system_) system_->remove(*this);
+}
+
+Bounds SleepOffscreen::footprint() const {
+    const Vec2 at = object().position().xy() + offset;
+    const Vec2 half{std::abs(size.x) * 0.5f + std::abs(reach.x), std::abs(size.y) * 0.5f + std::abs(reach.y)};
+    return {{at.x - half.x, at.y - half.y}, {at.x + half.x, at.y + half.y}};
+}
+
+void SleepOffscreen::onEnable() {
+    if (auto* s = engine().system<OffscreenSleepSystem>()) s->add(*this);
+}
+
+void SleepOffscreen::onDisable() {
+    if (system_) system_->remove(*this);
+}
+
+// ---- OffscreenSleepSystem ---------------------------------------------------
+
+OffscreenSleepSystem::OffscreenSleepSystem(Engine& engine) : engine_(engine) {
+    engine_.scene().setWaker([this](SceneObject& root) {
+        for (const auto& c : root.components())
+            if (auto* s = dynamic_cast<SleepOffscreen*>(c.get()); s && s->system_ == this && s->asleep_) wake(*s);
+    });
+}
+
+OffscreenSleepSystem::CellKey OffscreenSleepSystem::key(int x, int y) {
+    return (static_cast<CellKey>(x) << 32) ^ static_cast<CellKey>(static_cast<std::uint32_t>(y));
+}
+
+template <class F>
+void OffscreenSleepSystem::forCells(const Bounds& area, F&& fn) {
+    const auto x0 = static_cast<int>(std::floor(area.min.x / cellSize));
+    const auto x1 = static_cast<int>(std::floor(area.max.x / cellSize));
+    const auto y0 = static_cast<int>(std::floor(area.min.y / cellSize));
+    const auto y1 = static_cast<int>(std::floor(area.max.y / cellSize));
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y) fn(key(x, y));
+}
+
+double OffscreenSleepSystem::steppedTime() const {
+    const Time& t = engine_.time();
+    return t.timeSinceStart() - static_cast<double>(t.deltaTime());
+}
+
+void OffscreenSleepSystem::add(SleepOffscreen& s) {
+    if (s.system_ == this) return;
+    s.system_ = this;
+    s.asleep_ = false;
+    s.awakeSlot_ = awake_.size();
+    awake_.push_back(&s);
+    if (s.object().parent())
+        engine_.log().warnOnce("sleep-offscreen-not-root:" + s.object().name(),
+                               fmt::format("SleepOffscreen on \"{}\" does nothing: only a root object sleeps, "
+                                           "with its whole tree",
+                                           s.object().name()));
+}
+
+void OffscreenSleepSystem::remove(SleepOffscreen& s) {
+    if (s.system_ != this) return;
+    if (s.asleep_) {
+        unfile(s);
+        s.asleep_ = false;
+        --sleeping_;
+        SceneObject& o = s.object();
+        // Disabled or deactivated while asleep: the tree goes back to the
+        // systems as it would be awake. A tree being removed needs nothing.
+        if (o.live() && !o.destroyed()) engine_.scene().resumeTree(o, steppedTime() - s.sleptAt_);
+    } else {
+        removeAwake(s);
+    }
+    s.system_ = nullptr;
+}
+
+void OffscreenSleepSystem::removeAwake(SleepOffscreen& s) {
+    SleepOffscreen* last = awake_.back();
+    awake_[s.awakeSlot_] = last;
+    last->awakeSlot_ = s.awakeSlot_;
+    awake_.pop_back();
+}
+
+void OffscreenSleepSystem::unfile(SleepOffscreen& s) {
+    forCells(s.filed_, [&](CellKey k) {
+        auto it = cells_.find(k);
+        if (it == cells_.end()) return;
+        std::vector<SleepOffscreen*>& cell = it->second;
+        for (std::size_t i = 0; i < cell.size(); ++i)
+            if (cell[i] == &s) {
+                cell[i] = cell.back();
+                cell.pop_back();
+                break;
+            }
+        if (cell.empty()) cells_.erase(it);
+    });
+}
+
+bool OffscreenSleepSystem::mayFallAsleep(const SleepOffscreen& s) const {
+    const SceneObject& root = s.object();
+    if (root.parent() || root.destroyed() || !s.isActiveAndEnabled()) return false;
+    const Bounds f = s.footprint();
+    if (!finite(f)) return false;
+    const double cellsX = std::floor(f.max.x / cellSize) - std::floor(f.min.x / cellSize) + 1;
+    const double cellsY = std::floor(f.max.y / cellSize) - std::floor(f.min.y / cellSize) + 1;
+    if (cellsX * cellsY > static_cast<double>(maxCellsPerFootprint)) return false;
+    // A dynamic body (a character it carries) must keep its physics.
+    std::vector<const SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        const SceneObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& c : o->components())
+            if (auto* rb = dynamic_cast<const Rigidbody2D*>(c.get()); rb && rb->bodyType() == BodyType::Dynamic)
+                return false;
+        for (const SceneObject* child : o->children()) stack.push_back(child);
+    }
+    return true;
+}
+
+void OffscreenSleepSystem::fallAsleep(SleepOffscreen& s) {
+    removeAwake(s);
+    s.asleep_ = true;
+    s.filed_ = s.footprint();
+    s.sleptAt_ = steppedTime();
+    ++sleeping_;
+    forCells(s.filed_, [&](CellKey k) { cells_[k].push_back(&s); });
+    engine_.scene().sleepTree(s.object());
+}
+
+void OffscreenSleepSystem::wake(SleepOffscreen& s) {
+    unfile(s);
+    s.asleep_ = false;
+    --sleeping_;
+    s.awakeSlot_ = awake_.size();
+    awake_.push_back(&s);
+    engine_.scene().resumeTree(s.object(), steppedTime() - s.sleptAt_);
+}
+
+void OffscreenSleepSystem::beginFrame() {
+    if (awake_.empty() && sleeping_ == 0) return;
+    Camera* camera = Camera::main(engine_);
+    if (!camera) return;
+    const Bounds view = camera->viewRect();
+    if (!finite(view)) return;
+    const Bounds wakeArea = widened(view, margin_);
+    const Bounds sleepArea = widened(view, margin_ + hysteresis_);
+
+    // Wake first: what comes near is back before anything steps.
+    if (sleeping_ > 0) {
+        scratch_.clear();
+        forCells(wakeArea, [&](CellKey k) {
+            auto it = cells_.find(k);
+            if (it == cells_.end()) return;
+            for (SleepOffscreen* s : it->second)
+                if (!s->marked_ && s->filed_.overlaps(wakeArea)) {
+                    s->marked_ = true;
+                    scratch_.push_back(s);
+                }
+        });
+        for (SleepOffscreen* s : scratch_) s->marked_ = false;
+        for (std::size_t i = 0; i < scratch_.size(); ++i) {
+            SleepOffscreen* s = scratch_[i];
+            if (s->system_ == this && s->asleep_) wake(*s);
+        }
+    }
+
+    // Then those awake that are well away; backwards, since falling asleep
+    // moves the last entry into the place it leaves.
+    for (std::size_t i = awake_.size(); i-- > 0;) {
+        if (i >= awake_.size()) continue;
+        SleepOffscreen& s = *awake_[i];
+        if (s.footprint().overlaps(sleepArea)) continue;
+        if (mayFallAsleep(s)) fallAsleep(s);
+    }
+}
+
+}  // namespace core

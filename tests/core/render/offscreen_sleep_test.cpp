@@ -1,0 +1,178 @@
+// Sleeping far from the camera: a tree well outside the view leaves the
+// frame's work (steps, physics world, animation, drawing) and comes back
+// before it can be seen, caught up on the game time it slept.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "core/anim/anim_module.h"
+#include "core/anim/animation.h"
+#include "core/anim/animation_system.h"
+#include "core/physics/box_collider_2d.h"
+#include "core/physics/physics_module.h"
+#include "core/physics/physics_system.h"
+#include "core/physics/rigidbody_2d.h"
+#include "core/render/offscreen_sleep.h"
+#include "render_world_support.h"
+
+namespace {
+
+using core::SceneObject;
+using core::SleepOffscreen;
+
+// Bobs on game time like a moving column, and counts its steps.
+class Bobber : public core::Component {
+public:
+    static void describe(core::TypeBuilder<Bobber>& t) { t.name("Bobber"); }
+    int updates = 0;
+    int resumes = 0;
+    double lastSlept = 0;
+    static float heightAt(double t) { return static_cast<float>(std::sin(t)) * 2.0f; }
+    void update() override {
+        ++updates;
+        follow();
+    }
+    void resumeAfterSleep(double slept) override {
+        ++resumes;
+        lastSlept = slept;
+        follow();
+    }
+
+private:
+    void follow() {
+        const core::Vec3 p = object().position();
+        object().setPosition({p.x, heightAt(engine().time().timeSinceStart()), p.z});
+    }
+};
+
+core::EngineConfig quarterSecondFrames() {
+    core::EngineConfig c;
+    c.fixedFrameTime = 0.25;
+    return c;
+}
+
+struct Sleeping : ::testing::Test {
+    core::testing::RenderWorld w{quarterSecondFrames()};
+    core::SceneObject* camera = nullptr;
+
+    void SetUp() override {
+        core::installPhysics(w.t.engine());
+        core::installAnimation(w.t.engine());
+        w.t->types().add<Bobber>();
+        w.t.loadScene(std::string(R"({"objects": [)") + core::testing::cameraObject + "]}");
+        camera = &w.t.object("Main Camera");
+    }
+
+    // A root at `x` with a bobbing step, a scenery collider, a child sprite
+    // animated on a loop, and (unless `sleeper` is false) SleepOffscreen.
+    SceneObject& column(const std::string& name, float x, bool sleeper = true) {
+        SceneObject& o = w.t.scene().createObject(name);
+        o.setPosition({x, 0, 0});
+        o.addComponent<core::BoxCollider2D>();
+        o.addComponent<Bobber>();
+        SceneObject& sprite = w.t.scene().createObject("Sprite", &o);
+        sprite.addComponent<core::SpriteRenderer>();
+        auto clip = std::make_shared<core::AnimationClip>("sway", core::WrapMode::Loop);
+        clip->addCurve("Sprite", core::AnimatedProperty::PositionX, core::AnimationCurve({{0, 0}, {1.6f, 4}}));
+        auto& anim = o.addComponent<core::Animation>();
+        anim.addClip(clip);
+        anim.play("sway");
+        if (sleeper) {
+            auto& s = o.addComponent<SleepOffscreen>();
+            s.size = {1, 1};
+            s.reach = {0, 2};
+        }
+        return o;
+    }
+    std::size_t bodies() { return w.t->system<core::PhysicsSystem>()->bodyCount(); }
+    std::size_t listedRenderers() { return w.system().listedRendererCount(); }
+    std::size_t listedAnimations() { return w.t->system<core::AnimationSystem>()->listedCount(); }
+    float swayOf(SceneObject& o) { return o.find("Sprite")->localPosition().x; }
+};
+
+TEST_F(Sleeping, AFarTreeLeavesEverySystemAndANearOneStays) {
+    SceneObject& near = column("Near", 2);
+    SceneObject& far = column("Far", 100);
+    w.t.step(2);
+    EXPECT_FALSE(near.sleeping());
+    EXPECT_TRUE(far.sleeping());
+    EXPECT_TRUE(far.find("Sprite")->sleeping()) << "the whole tree sleeps";
+    EXPECT_EQ(bodies(), 1u) << "only the near column's body stays in the physics world";
+    EXPECT_EQ(listedRenderers(), 1u);
+    EXPECT_EQ(w.system().rendererCount(), 2u) << "the far renderer stays registered, parked";
+    EXPECT_EQ(listedAnimations(), 1u);
+
+    const int farUpdates = far.getComponent<Bobber>()->updates;
+    const int nearUpdates = near.getComponent<Bobber>()->updates;
+    w.t.step(4);
+    EXPECT_EQ(far.getComponent<Bobber>()->updates, farUpdates) << "no per-frame step while asleep";
+    EXPECT_EQ(near.getComponent<Bobber>()->updates, nearUpdates + 4);
+    EXPECT_TRUE(far.sendMessage("Nothing", {}, core::SendMode::DontRequireReceiver) == false);
+    EXPECT_NE(w.t.scene().find("Far"), nullptr) << "asleep, it is still found";
+}
+
+TEST_F(Sleeping, ComingBackIntoViewItIsWhereItWouldHaveBeen) {
+    SceneObject& far = column("Far", 40);
+    SceneObject& twin = column("Twin", 40, false);  // never sleeps
+    w.t.step(2);
+    ASSERT_TRUE(far.sleeping());
+    w.t.step(23);  // asleep since the first frame: 25 frames missed when it wakes
+    camera->setPosition({40, 0, -10});
+    w.t.step(1);
+    ASSERT_FALSE(far.sleeping());
+    const double now = w.t->time().timeSinceStart();
+    auto* bob = far.getComponent<Bobber>();
+    EXPECT_EQ(bob->resumes, 1);
+    EXPECT_NEAR(bob->lastSlept, 25 * 0.25, 1e-9) << "the game time of the frames it missed";
+    EXPECT_FLOAT_EQ(far.position().y, Bobber::heightAt(now));
+    EXPECT_FLOAT_EQ(far.position().y, twin.position().y);
+    EXPECT_NEAR(swayOf(far), swayOf(twin), 1e-4) << "its animation caught up";
+    EXPECT_EQ(bodies(), 2u);
+    auto* collider = far.getComponent<core::BoxCollider2D>();
+    EXPECT_TRUE(collider->inWorld()) << "back in the physics world";
+}
+
+TEST_F(Sleeping, TouchingASleepingTreeFromCodeWakesIt) {
+    SceneObject& moved = column("Moved", 60);
+    SceneObject& adopted = column("Adopted", 70);
+    SceneObject& disabled = column("Disabled", 80);
+    w.t.step(2);
+    ASSERT_TRUE(moved.sleeping() && adopted.sleeping() && disabled.sleeping());
+
+    moved.setPosition({61, 0, 0});
+    EXPECT_FALSE(moved.sleeping()) << "a sleeping tree moved by code is awake at once";
+    EXPECT_TRUE(moved.getComponent<core::BoxCollider2D>()->inWorld());
+
+    SceneObject& stranger = w.t.scene().createObject("Stranger");
+    stranger.setParent(adopted.find("Sprite"));
+    EXPECT_FALSE(adopted.sleeping()) << "re-parenting into a sleeping tree wakes it";
+    EXPECT_FALSE(stranger.sleeping());
+
+    disabled.getComponent<SleepOffscreen>()->setEnabled(false);
+    EXPECT_FALSE(disabled.sleeping());
+    w.t.step(2);
+    EXPECT_FALSE(disabled.sleeping()) << "without its SleepOffscreen enabled it stays awake";
+    EXPECT_TRUE(moved.sleeping()) << "still far: asleep again at the next frame";
+}
+
+TEST_F(Sleeping, WhatNeverSleepsAndWhatGoesAway) {
+    SceneObject& carrier = column("Carrier", 50);
+    SceneObject& rider = w.t.scene().createObject("Rider", &carrier);
+    rider.addComponent<core::Rigidbody2D>().setGravityScale(0);
+    rider.addComponent<core::BoxCollider2D>();
+    SceneObject& doomed = column("Doomed", 90);
+    w.t.step(2);
+    EXPECT_FALSE(carrier.sleeping()) << "a tree holding a dynamic body keeps its physics";
+    ASSERT_TRUE(doomed.sleeping());
+
+    const std::size_t before = bodies();
+    doomed.destroy();
+    w.t.step(1);
+    EXPECT_EQ(w.t.scene().find("Doomed"), nullptr);
+    EXPECT_EQ(bodies(), before);
+    EXPECT_EQ(w.system().rendererCount(), 1u) << "the destroyed tree's renderer left the system";
+    EXPECT_EQ(w.t->system<core::AnimationSystem>()->size(), 1u);
+    EXPECT_EQ(w.t->system<core::OffscreenSleepSystem>()->sleepingCount(), 0u);
+}
+
+}  // namespace
