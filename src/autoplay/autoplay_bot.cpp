@@ -122,11 +122,16 @@ void AutoplayBot::play(PLPGameController& controller, core::SceneObject& player)
         standingOn_ = nullptr;
         return;
     }
-    if (column != standingOn_.get()) {
+    const bool sameColumn = column == standingOn_.get();
+    if (!sameColumn) {
         standingOn_ = column;
         settledFrames_ = 0;
     }
-    core::SceneObject* target = nextColumn(*column);
+    // New columns are only ever made further on, so the next one stays the
+    // next while the character stands where it is: one search per landing
+    // rather than a walk over the whole scene every frame.
+    core::SceneObject* target = sameColumn ? target_.get() : nullptr;
+    if (!target) target = nextColumn(*column);
     trackTarget(target);
     if (++settledFrames_ < settleFrames && !jumpHeld_) return;
     if (!target) return;
