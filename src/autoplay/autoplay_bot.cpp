@@ -48,7 +48,10 @@ void AutoplayBot::observe(core::SceneObject& target, const std::string& message)
     else if (message == "PerfectLanding") ++stats_.perfectLandings;
     else if (message == "GameOver" && toController) ++stats_.deaths;
     else if (message == "NotDead") ++stats_.continuesUsed;
-    else if (message == "SetMoveRange") ++stats_.columnsCreated;
+    else if (message == "SetMoveRange") {
+        ++stats_.columnsCreated;
+        columns_.emplace_back(&target);
+    }
 }
 
 void AutoplayBot::newRun(PLPGameController& controller) {
@@ -209,10 +212,20 @@ float AutoplayBot::predictHeight(core::SceneObject& column, float seconds) const
     return static_cast<float>(centre + offset * std::cos(w * s) + speed / w * std::sin(w * s));
 }
 
-core::SceneObject* AutoplayBot::nextColumn(const core::SceneObject& current) const {
+core::SceneObject* AutoplayBot::nextColumn(const core::SceneObject& current) {
+    const float beyond = current.position().x + 0.5f;
+    // Columns come in the order they were made, which is left to right: the
+    // first one beyond the character is the next. Those gone, or far behind,
+    // are dropped for good.
+    while (!columns_.empty() && (!columns_.front() || columns_.front()->position().x < beyond - forgetBehind))
+        columns_.pop_front();
+    for (const core::ObjectRef& ref : columns_) {
+        core::SceneObject* o = ref.get();
+        if (o && !o->destroyed() && o->activeInHierarchy() && o->position().x > beyond) return o;
+    }
+    // None made since the bot started watching (a scene with columns of its own).
     core::SceneObject* best = nullptr;
     float bestX = std::numeric_limits<float>::max();
-    const float beyond = current.position().x + 0.5f;
     engine_.scene().forEachObject([&](core::SceneObject& o) {
         if (o.destroyed() || !o.activeInHierarchy() || !o.getComponent<PLPColumn>()) return;
         const float x = o.position().x;

@@ -74,7 +74,7 @@ private:
                     float moveSpeed, float gravity, float chargeMax);
     // The height `column` will have `seconds` from now, from its recent heights.
     float predictHeight(core::SceneObject& column, float seconds) const;
-    core::SceneObject* nextColumn(const core::SceneObject& current) const;
+    core::SceneObject* nextColumn(const core::SceneObject& current);
     void trackTarget(core::SceneObject* target);
     void tap(const char* button);
     void holdJump(bool hold);
@@ -91,6 +91,8 @@ private:
     core::ObjectRef standingOn_;
     core::ObjectRef target_;
     std::deque<Sample> targetHeights_;
+    std::deque<core::ObjectRef> columns_;  // every column made, oldest first
+    static constexpr float forgetBehind = 50;  // world units behind the character
     int clickPointer_ = -1;     // a pointer held down on a button, let go next frame
     float clickX_ = 0, clickY_ = 0;
 };
