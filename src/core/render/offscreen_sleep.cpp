@@ -47,6 +47,7 @@ void SleepOffscreen::onDisable() {
 
 OffscreenSleepSystem::OffscreenSleepSystem(Engine& engine) : engine_(engine) {
     engine_.scene().setWaker([this](SceneObject& root) {
+        passDue_ = true;
         for (const auto& c : root.components())
             if (auto* s = dynamic_cast<SleepOffscreen*>(c.get()); s && s->system_ == this && s->asleep_) wake(*s);
     });
@@ -77,6 +78,7 @@ void OffscreenSleepSystem::add(SleepOffscreen& s) {
     s.asleep_ = false;
     s.awakeSlot_ = awake_.size();
     awake_.push_back(&s);
+    passDue_ = true;
     if (s.object().parent())
         engine_.log().warnOnce("sleep-offscreen-not-root:" + s.object().name(),
                                fmt::format("SleepOffscreen on \"{}\" does nothing: only a root object sleeps, "
@@ -168,8 +170,16 @@ void OffscreenSleepSystem::beginFrame() {
     if (!camera) return;
     const Bounds view = camera->viewRect();
     if (!finite(view)) return;
-    const Bounds wakeArea = widened(view, margin_);
-    const Bounds sleepArea = widened(view, margin_ + hysteresis_);
+    const bool viewStill = std::abs(view.min.x - lastView_.min.x) < slack &&
+                           std::abs(view.min.y - lastView_.min.y) < slack &&
+                           std::abs(view.max.x - lastView_.max.x) < slack &&
+                           std::abs(view.max.y - lastView_.max.y) < slack;
+    if (viewStill && !passDue_ && ++framesSincePass_ < passEveryFrames) return;
+    lastView_ = view;
+    passDue_ = false;
+    framesSincePass_ = 0;
+    const Bounds wakeArea = widened(view, margin_ + slack);
+    const Bounds sleepArea = widened(view, margin_ + slack + hysteresis_);
 
     // Wake first: what comes near is back before anything steps.
     if (sleeping_ > 0) {

@@ -75,10 +75,19 @@ public:
     static constexpr float defaultMargin = 3;
     static constexpr float defaultHysteresis = 2;
     static constexpr float cellSize = 16;
+    // While the view stays within this of where the last pass saw it, and
+    // no sleeper came or went, a frame skips the pass: the wake area is
+    // widened by as much, so nothing wakes late; falling asleep a few frames
+    // later costs nothing.
+    static constexpr float slack = 0.5f;
+    static constexpr int passEveryFrames = 30;
 
     explicit OffscreenSleepSystem(Engine& engine);
 
-    void setMargin(float margin) { margin_ = margin; }
+    void setMargin(float margin) {
+        margin_ = margin;
+        passDue_ = true;
+    }
     float margin() const { return margin_; }
 
     std::size_t sleepingCount() const { return sleeping_; }
@@ -112,6 +121,9 @@ private:
     std::unordered_map<CellKey, std::vector<SleepOffscreen*>> cells_;
     std::size_t sleeping_ = 0;
     std::vector<SleepOffscreen*> scratch_;
+    Bounds lastView_{};
+    bool passDue_ = true;
+    int framesSincePass_ = 0;
 };
 
 }  // namespace core
