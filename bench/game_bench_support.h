@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <box2d/box2d.h>
@@ -76,8 +77,11 @@ inline std::unique_ptr<b2World> copyWorld(const b2World& source);
 // `everyBody`, it receives a copy of the physics world as it stands right
 // after set-up, every column in it, before any tree falls asleep far from
 // the camera: the bare reference a frame is measured against.
+// `movingBodies` receives the places, in that copy's body list, of the
+// columns that bob.
 inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns,
-                                               std::unique_ptr<b2World>* everyBody = nullptr) {
+                                               std::unique_ptr<b2World>* everyBody = nullptr,
+                                               std::set<int>* movingBodies = nullptr) {
     if (!engine.scenes().loadNow("Game")) {
         std::fprintf(stderr, "bench: the Game scene did not load\n");
         std::abort();
@@ -92,6 +96,15 @@ inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns
     controller->precreateColumns = columns - 1;  // set-up makes one, then this many
     engine.step(1);
     if (everyBody) *everyBody = copyWorld(engine.system<core::PhysicsSystem>()->world());
+    if (movingBodies) {
+        int index = 0;
+        for (b2Body* b = engine.system<core::PhysicsSystem>()->world().GetBodyList(); b;
+             b = b->GetNext(), ++index) {
+            const auto* record = reinterpret_cast<const core::PhysicsBody*>(b->GetUserData().pointer);
+            const auto* column = record && record->object ? record->object->getComponent<Pillarleap::PLPColumn>() : nullptr;
+            if (column && column->movingColumn) movingBodies->insert(index);
+        }
+    }
     controller->precreateColumns = lookAhead;
     controller->object().sendMessage("Unpause");
     engine.step(2);

@@ -4,7 +4,10 @@
 // (taken right after set-up, before columns far from the camera fall asleep
 // and leave the engine's world) and stepped alone. Each size is set up once and shared by its two benchmarks,
 // which run back to back; the set-up time is reported as its own counter.
+#include <cmath>
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,7 @@ struct GrownGame {
     int columns = 0;
     std::unique_ptr<core::Engine> engine;
     std::unique_ptr<b2World> everyBody;
+    std::set<int> movingBodies;  // places in everyBody's body list of the bobbing columns
     double setupSeconds = 0;
 };
 
@@ -30,7 +34,7 @@ GrownGame& grown(int columns) {
         current.engine.reset();
         const auto start = std::chrono::steady_clock::now();
         current.engine = bench_support::makeGameEngine();
-        bench_support::loadGame(*current.engine, columns, &current.everyBody);
+        bench_support::loadGame(*current.engine, columns, &current.everyBody, &current.movingBodies);
         current.setupSeconds = bench_support::seconds(std::chrono::steady_clock::now() - start);
         current.columns = columns;
     }
@@ -49,6 +53,32 @@ void gameFrame(benchmark::State& state, int columns) {
     state.counters["objects"] = static_cast<double>(engine.scene().objectCount());
     state.counters["fixedStepsPerFrame"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
     state.counters["setupSeconds"] = game.setupSeconds;
+}
+
+// The bare world again, but with the columns that bob in the game moved the
+// same way before each step (static bodies placed by hand, as the engine
+// places them): what Box2D alone costs for the motion the game has.
+void bareWorldMovingStep(benchmark::State& state, int columns) {
+    GrownGame& game = grown(columns);
+    b2World* world = game.everyBody.get();
+    std::vector<b2Body*> movers;
+    std::vector<float> xs;
+    int index = 0;
+    for (b2Body* b = world->GetBodyList(); b; b = b->GetNext(), ++index)
+        if (game.movingBodies.count(index)) {
+            movers.push_back(b);
+            xs.push_back(b->GetPosition().x);
+        }
+    const float dt = game.engine->time().fixedDeltaTime();
+    double t = 0;
+    for (auto _ : state) {
+        t += dt;
+        for (std::size_t i = 0; i < movers.size(); ++i)
+            movers[i]->SetTransform({xs[i], -2.0f + 2.0f * static_cast<float>(std::sin(t + static_cast<double>(i)))}, 0);
+        world->Step(dt, core::PhysicsSystem::velocityIterations, core::PhysicsSystem::positionIterations);
+    }
+    state.counters["bodies"] = static_cast<double>(world->GetBodyCount());
+    state.counters["movedBodies"] = static_cast<double>(movers.size());
 }
 
 void bareWorldStep(benchmark::State& state, int columns) {
@@ -73,6 +103,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_BareWorldStep/" + std::to_string(columns)).c_str(), bareWorldStep, columns)
             ->Iterations(count * 3)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_BareWorldMovingStep/" + std::to_string(columns)).c_str(),
+                                     bareWorldMovingStep, columns)
+            ->Iterations(count)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -51,17 +51,19 @@ def row(figure, value, reference, ratio, target, met):
 game = load("game_frame")
 base21 = us(game["BM_GameFrame/21"])
 for n in (21, 1000, 10000, 100000):
-    g, r = game[f"BM_GameFrame/{n}"], game[f"BM_BareWorldStep/{n}"]
-    fig, ref = us(g), us(r)
-    label = f"Game frame, headless, {n:,} columns all moving ({int(g['bodies']):,} bodies; set-up {g['setupSeconds']:.1f} s)"
+    g, r, m = game[f"BM_GameFrame/{n}"], game[f"BM_BareWorldStep/{n}"], game[f"BM_BareWorldMovingStep/{n}"]
+    fig, ref, moving = us(g), us(r), us(m)
+    label = (f"Game frame, headless, {n:,} columns all moving ({int(g['bodies']):,} bodies, "
+             f"{int(g['bodiesInWorld']):,} awake in the engine's world; set-up {g['setupSeconds']:.1f} s)")
+    reference = f"bare Box2D step {fmt_us(ref)} (bodies at rest); with the columns bobbing as in the game {fmt_us(moving)}"
+    ratios = f"{fig / ref:.2f}× ({fig / moving:.2f}× the bobbing step"
     if n == 21:
-        row(label, fmt_us(fig), f"bare Box2D step {fmt_us(ref)}", f"{fig / ref:.2f}×", "≤ 1.5× bare step", fig / ref <= 1.5)
+        row(label, fmt_us(fig), reference, ratios + ")", "≤ 1.5× bare step", fig / ref <= 1.5)
     elif n == 100000:
-        row(label, fmt_us(fig), f"bare Box2D step {fmt_us(ref)}", f"{fig / ref:.2f}× (vs 21 columns: {fig / base21:.1f}×)",
+        row(label, fmt_us(fig), reference, ratios + f"; vs 21 columns: {fig / base21:.2f}×)",
             "≤ 1.2× the 21-column frame", fig / base21 <= 1.2)
     else:
-        row(label, fmt_us(fig), f"bare Box2D step {fmt_us(ref)}", f"{fig / ref:.2f}× (vs 21 columns: {fig / base21:.1f}×)",
-            "(flat: reported)", None)
+        row(label, fmt_us(fig), reference, ratios + f"; vs 21 columns: {fig / base21:.2f}×)", "(flat: reported)", None)
 
 kernel = load("kernel")
 d, v = kernel["BM_MessageDispatch"], kernel["BM_DirectVirtualCall"]
