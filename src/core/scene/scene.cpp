@@ -39,6 +39,8 @@ Scene::~Scene() {
 }
 
 SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
+    // A sleeping tree wakes before it grows, so no new part of it is left out.
+    if (parent && parent->sleeping_) wakeSleeping(*parent);
     auto object = std::make_shared<SceneObject>(*this, std::move(name));
     SceneObject& o = *object;
     if (parent) {
@@ -152,6 +154,7 @@ void Scene::componentEnabled(Component& c, bool enabled) {
 }
 
 SceneObject* Scene::instantiate(const Template& source, Vec3 position, float rotation, SceneObject* parent) {
+    if (parent && parent->sleeping_) wakeSleeping(*parent);
     LoadContext ctx(engine_, source.file());
     auto root = engine_.loader().buildTemplate(source, ctx);
     if (!root) {
