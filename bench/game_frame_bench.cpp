@@ -95,18 +95,23 @@ void bareWorldStep(benchmark::State& state, int columns) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Iterations fixed per size: the large scenes take long to set up and to step.
-    const std::map<int, int> iterations{{21, 3000}, {1000, 1000}, {10000, 200}, {100000, 30}};
+    // Iterations fixed per size: a game frame costs the same at every size,
+    // while the bare worlds grow with it and take long to step.
+    struct Counts {
+        int frame, bare, bobbing;
+    };
+    const std::map<int, Counts> iterations{
+        {21, {5000, 9000, 3000}}, {1000, {5000, 3000, 1000}}, {10000, {5000, 300, 100}}, {100000, {5000, 30, 10}}};
     for (const auto& [columns, count] : iterations) {
         benchmark::RegisterBenchmark(("BM_GameFrame/" + std::to_string(columns)).c_str(), gameFrame, columns)
-            ->Iterations(count)
+            ->Iterations(count.frame)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_BareWorldStep/" + std::to_string(columns)).c_str(), bareWorldStep, columns)
-            ->Iterations(count * 3)
+            ->Iterations(count.bare)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_BareWorldMovingStep/" + std::to_string(columns)).c_str(),
                                      bareWorldMovingStep, columns)
-            ->Iterations(count)
+            ->Iterations(count.bobbing)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
