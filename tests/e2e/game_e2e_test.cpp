@@ -13,6 +13,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/standard_modules.h"
 #include "core/math/number_format.h"
+#include "core/render/offscreen_sleep.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
 #include "menus/stored_keys.h"
@@ -143,6 +144,30 @@ TEST(ShippedGameAutoplay, BotPlaysSixtySecondsAndTheRunIsStored) {
     EXPECT_GE(prefs.getInt(Pillarleap::Keys::TotalPowerups, -1), 0);
     EXPECT_EQ(game.textOf("GameOverCanvas/TextScore"), "分数 " + core::formatInt(s.score));
     EXPECT_EQ(game.textOf("GameOverCanvas/TextHighScore"), "最高分 " + core::formatInt(s.score));
+}
+
+// Columns and pickups far from the camera sleep out of the physics world and
+// the frame's steps; a run must not notice. With a margin no level reaches,
+// nothing ever sleeps: both runs must play out the same, landing for landing.
+TEST(ShippedGameAutoplay, SleepingFarFromTheCameraChangesNothingInARun) {
+    auto run = [](bool sleep) {
+        ShippedGame game;
+        if (!sleep) game.engine().system<core::OffscreenSleepSystem>()->setMargin(1e7f);
+        game.load("Game");
+        Pillarleap::AutoplayBot bot(game.engine());
+        for (int i = 0; i < 2400; ++i) {
+            bot.beforeFrame();
+            game.engine().step(1);
+        }
+        core::SceneObject* player = game.engine().scene().findWithTag("Player");
+        const core::Vec3 at = player ? player->position() : core::Vec3{};
+        const auto* sleeper = game.engine().system<core::OffscreenSleepSystem>();
+        if (sleep) EXPECT_GT(sleeper->sleepingCount(), 10u) << "the columns left behind sleep";
+        else EXPECT_EQ(sleeper->sleepingCount(), 0u);
+        return bot.json(2400, game.engine().time().timeSinceStart(), 0) + " at " + std::to_string(at.x) + "," +
+               std::to_string(at.y);
+    };
+    EXPECT_EQ(run(true), run(false));
 }
 
 TEST(ShippedGameAutoplay, SameSeedSameRun) {
