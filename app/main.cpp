@@ -82,6 +82,20 @@ std::string autoplayScene(core::Engine& engine) {
     return scenes.size() > 1 ? scenes[1].name : scenes.front().name;
 }
 
+// The loopback device of a headless run: its mix stays in memory, so
+// OpenAL's first call is kept from probing the system's sound servers for
+// outputs this run never opens (each probe connects to its server). A
+// backend list the user set is left as it is.
+std::unique_ptr<core::AudioDevice> openHeadlessAudio(core::Log& log) {
+    constexpr const char* backends = "ALSOFT_DRIVERS";
+    const bool chosen = std::getenv(backends) != nullptr;
+    if (!chosen) setenv(backends, "null", 1);
+    auto device = core::AudioDevice::openLoopback(log);
+    // OpenAL has read its configuration by now; nothing else should inherit the list.
+    if (!chosen) unsetenv(backends);
+    return device;
+}
+
 int runHeadless(core::Engine& engine, const Options& o) {
     const auto wallStart = std::chrono::steady_clock::now();
     const double seconds = o.seconds > 0 ? o.seconds : (o.autoplay ? 60.0 : 10.0);
@@ -206,7 +220,7 @@ int main(int argc, char** argv) {
     modules.offscreenHeight = height;
     if (headless) {
         // Headless runs hear the real mix in memory, never a sound card.
-        modules.audioDevice = core::AudioDevice::openLoopback(engine.log());
+        modules.audioDevice = openHeadlessAudio(engine.log());
     } else {
         modules.renderDevice =
             core::RenderDevice::createWindow(engine.scenes().project().window.title, width, height, o.fullscreen, true, engine.log());
@@ -215,7 +229,7 @@ int main(int argc, char** argv) {
                          SDL_GetError());
             headless = true;
             o.autoplay = true;
-            modules.audioDevice = core::AudioDevice::openLoopback(engine.log());
+            modules.audioDevice = openHeadlessAudio(engine.log());
         }
     }
     core::installStandardModules(engine, std::move(modules));

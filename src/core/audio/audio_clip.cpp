@@ -43,21 +43,28 @@ AudioClipResult decode(std::string_view clipName, std::string_view name, std::st
         return failure(std::string(what) + " " + inQuotes(name) +
                        " has a sample format that cannot be converted: " + sdlError());
     }
-    std::vector<Uint8> bytes(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
-    if (length > 0) std::memcpy(bytes.data(), data, length);
-    SDL_FreeWAV(data);
+    // A file already in 16-bit mono or stereo (the game's own sounds) is
+    // copied once, straight from SDL's buffer; only a conversion needs room of its own.
+    const Uint8* pcm = data;
     std::size_t converted = length;
+    std::vector<Uint8> bytes;
     if (cvt.needed) {
+        bytes.resize(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
+        if (length > 0) std::memcpy(bytes.data(), data, length);
+        SDL_FreeWAV(data);
+        data = nullptr;
         cvt.buf = bytes.data();
         cvt.len = static_cast<int>(length);
         if (SDL_ConvertAudio(&cvt) < 0) {
             return failure(std::string(what) + " " + inQuotes(name) +
                            " could not be converted to 16-bit: " + sdlError());
         }
+        pcm = bytes.data();
         converted = static_cast<std::size_t>(cvt.len_cvt);
     }
     std::vector<std::int16_t> samples(converted / sizeof(std::int16_t));
-    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
+    if (!samples.empty()) std::memcpy(samples.data(), pcm, samples.size() * sizeof(std::int16_t));
+    if (data) SDL_FreeWAV(data);
 
     AudioClipResult result = AudioClip::fromSamples(clipName, wavFormat.freq, channels, std::move(samples));
     if (!result) result.error = std::string(what) + " " + inQuotes(name) + ": " + result.error;

@@ -275,10 +275,21 @@ SqlitePrefStore::Attempt SqlitePrefStore::checkAndPrepare(sqlite3* db) {
         }
     }
 
+    // A fresh file holds nothing to lose, so making it waits for no disk
+    // flush (switching an empty file to WAL and writing the table would
+    // otherwise wait on six flushes at the first start): should the machine
+    // lose power before the system writes it out, the next start finds an
+    // empty or damaged file and makes it again. The writes of values that
+    // follow get the same synchronous setting as on any other start.
+    long long synchronous = 0;
+    const bool unflushed = fresh && queryInt(db, "PRAGMA synchronous", synchronous) == SQLITE_OK &&
+                           sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) == SQLITE_OK;
+
     // WAL failing here (a read-only file) still leaves the values readable;
     // the first write then reports the problem.
-    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     if (meansNotOurs(rc)) return failure(rc);
+    const bool wal = rc == SQLITE_OK;
 
     if (fresh) {
         rc = sqlite3_exec(db, createSql, nullptr, nullptr, nullptr);
@@ -287,6 +298,12 @@ SqlitePrefStore::Attempt SqlitePrefStore::checkAndPrepare(sqlite3* db) {
             if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return attempt;
         }
+    }
+    if (wal) {
+        sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    } else if (unflushed) {
+        const std::string restore = "PRAGMA synchronous = " + std::to_string(synchronous);
+        sqlite3_exec(db, restore.c_str(), nullptr, nullptr, nullptr);
     }
 
     const bool prepared =
@@ -357,12 +374,28 @@ float SqlitePrefStore::getFloat(std::string_view key, float fallback) const { re
 
 bool SqlitePrefStore::hasKey(std::string_view key) const { return cache_.hasKey(key); }
 
+bool SqlitePrefStore::holds(std::string_view key, PrefValue value) const {
+    // While no write is missing, the file holds exactly the memory copy.
+    if (behind_) return false;
+    const PrefValue* current = cache_.find(key);
+    if (current == nullptr || current->index() != value.index()) return false;
+    if (const int* i = std::get_if<int>(current)) return *i == std::get<int>(value);
+    // Bit for bit, so that -0.0 replaces 0 and a NaN its payload.
+    return std::bit_cast<std::uint32_t>(std::get<float>(*current)) ==
+           std::bit_cast<std::uint32_t>(std::get<float>(value));
+}
+
+// The game sets its switches on every start; a value that is already stored
+// costs no transaction, and a session that changes nothing leaves the file
+// with nothing to fold in when it closes.
 void SqlitePrefStore::setInt(std::string_view key, int value) {
+    if (holds(key, value)) return;
     cache_.setInt(key, value);
     save(key);
 }
 
 void SqlitePrefStore::setFloat(std::string_view key, float value) {
+    if (holds(key, value)) return;
     cache_.setFloat(key, value);
     save(key);
 }

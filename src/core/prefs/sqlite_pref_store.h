@@ -84,6 +84,8 @@ private:
     bool prepare(sqlite3* db, const char* sql, Statement& out);
     void closeDb();
 
+    // True when `key` already has `value` in the memory copy and in the file.
+    bool holds(std::string_view key, PrefValue value) const;
     // Brings the file in line with the memory copy after `key` changed.
     void save(std::string_view key);
     bool writeKey(std::string_view key);

@@ -3,6 +3,10 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/render/sdl_library.h"
@@ -55,6 +59,49 @@ PngLoadResult loadPng(const std::string& path) {
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return result;
+}
+
+namespace {
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+// The bit depths the PNG format allows for each colour type.
+bool allowedDepth(unsigned colourType, unsigned depth) {
+    switch (colourType) {
+        case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 2:
+        case 4:
+        case 6: return depth == 8 || depth == 16;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool readPngHeader(const std::string& path, PngHeader& out) {
+    // Signature (8), then the IHDR chunk: length (4), type (4), 13 bytes of data, CRC (4).
+    constexpr std::size_t headerBytes = 33;
+    constexpr std::array<unsigned char, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::array<unsigned char, headerBytes> h{};
+    const std::size_t read = std::fread(h.data(), 1, h.size(), file);
+    std::fclose(file);
+    if (read != h.size() || !std::equal(signature.begin(), signature.end(), h.begin())) return false;
+    if (bigEndian32(&h[8]) != 13 || std::memcmp(&h[12], "IHDR", 4) != 0) return false;
+    // The CRC covers the chunk type and its data.
+    if (SDL_crc32(0, &h[12], 17) != bigEndian32(&h[29])) return false;
+    const std::uint32_t width = bigEndian32(&h[16]);
+    const std::uint32_t height = bigEndian32(&h[20]);
+    const unsigned depth = h[24], colourType = h[25], compression = h[26], filter = h[27], interlace = h[28];
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return false;
+    if (!allowedDepth(colourType, depth) || compression != 0 || filter != 0 || interlace > 1) return false;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    return true;
 }
 
 }  // namespace core

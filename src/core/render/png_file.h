@@ -23,4 +23,16 @@ struct PngLoadResult {
 PngSaveResult savePng(const Image& image, const std::string& path);
 PngLoadResult loadPng(const std::string& path);
 
+// The pixel size a PNG file declares, read from its first 33 bytes.
+struct PngHeader {
+    int width = 0;
+    int height = 0;
+};
+// True, with `out` filled, when `path` starts with the PNG signature and a
+// well-formed image header whose checksum matches: a file that loadPng can
+// then be expected to decode to that size. False for anything else (missing,
+// another format, damaged or truncated header), without saying why: loadPng
+// gives the reason. Touches no SDL state.
+bool readPngHeader(const std::string& path, PngHeader& out);
+
 }  // namespace core

@@ -130,6 +130,8 @@ public:
     PngSaveResult savePng(const std::string& path);
 
     RenderStats stats() const;
+    // Where the device reports what it could not draw; also for what is drawn through it.
+    Log& log() const { return log_; }
 
 private:
     explicit RenderDevice(Log& log) : log_(log) {}

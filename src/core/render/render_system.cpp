@@ -5,6 +5,7 @@
 
 #include "core/object/scene_object.h"
 #include "core/render/camera.h"
+#include "core/render/sprite.h"
 #include "core/render/world_renderer.h"
 
 namespace core {
@@ -179,7 +180,12 @@ void RenderSystem::drawFrame() {
 
 void RenderSystem::render() {
     drawFrame();
-    if (!device_->offscreen()) device_->present();
+    if (device_->offscreen()) return;
+    device_->present();
+    // Pictures decode when first drawn; on a window, one still waiting is
+    // decoded after each frame, so that none is left to stall the frame
+    // that first shows it (a panel appearing at game over).
+    engine_.assets().visitLoaded<Sprite>([](const Sprite& sprite) { return sprite.decodePending(); });
 }
 
 std::string RenderSystem::screenshot(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "core/render/sprite.h"
 
+#include "core/log/log.h"
 #include "core/render/png_file.h"
 #include "core/render/render_device.h"
 #include "core/render/texture.h"
@@ -9,6 +10,8 @@ namespace core {
 Sprite::Sprite(Image image, float pixelsPerUnit, std::string name)
     : name_(std::move(name)),
       image_(std::move(image)),
+      width_(image_.width()),
+      height_(image_.height()),
       pixelsPerUnit_(pixelsPerUnit > 0 ? pixelsPerUnit : defaultPixelsPerUnit) {}
 
 std::shared_ptr<Sprite> Sprite::fromImage(Image image, float pixelsPerUnit, std::string name) {
@@ -24,14 +27,40 @@ std::shared_ptr<Sprite> Sprite::loadPng(const std::filesystem::path& file, float
     return fromImage(std::move(r.image), pixelsPerUnit, file.stem().string());
 }
 
+std::shared_ptr<Sprite> Sprite::fromPngFile(std::filesystem::path file, PngHeader size, float pixelsPerUnit,
+                                            std::string name) {
+    auto sprite = std::make_shared<Sprite>(Image{}, pixelsPerUnit, std::move(name));
+    sprite->width_ = size.width;
+    sprite->height_ = size.height;
+    sprite->pending_ = std::move(file);
+    return sprite;
+}
+
+const Image& Sprite::image() const {
+    if (!pending_.empty()) {
+        PngLoadResult r = core::loadPng(pending_.string());
+        pending_.clear();
+        if (r.ok()) image_ = std::move(r.image);
+        else decodeError_ = std::move(r.error);
+    }
+    return image_;
+}
+
 Vec2 Sprite::worldSize() const {
-    return {static_cast<float>(image_.width()) / pixelsPerUnit_, static_cast<float>(image_.height()) / pixelsPerUnit_};
+    return {static_cast<float>(width_) / pixelsPerUnit_, static_cast<float>(height_) / pixelsPerUnit_};
 }
 
 std::shared_ptr<Texture> Sprite::texture(RenderDevice& device) const {
     if (texture_ && texture_->valid() && texture_->belongsTo(device)) return texture_;
-    if (refused_ || image_.empty()) return nullptr;
-    texture_ = device.createTexture(image_);
+    if (refused_) return nullptr;
+    const Image& pixels = image();
+    if (!decodeError_.empty()) {
+        device.log().error(decodeError_);
+        refused_ = true;
+        return nullptr;
+    }
+    if (pixels.empty()) return nullptr;
+    texture_ = device.createTexture(pixels);
     refused_ = !texture_;
     return texture_;
 }
@@ -46,7 +75,12 @@ std::shared_ptr<Sprite> loadSpriteAsset(const std::filesystem::path& folder, con
         error = "\"" + name + "\" is not a sprite name";
         return nullptr;
     }
-    PngLoadResult r = loadPng((folder / (name + ".png")).string());
+    auto file = folder / (name + ".png");
+    if (PngHeader header; readPngHeader(file.string(), header))
+        return Sprite::fromPngFile(std::move(file), header, Sprite::defaultPixelsPerUnit, name);
+    // Missing, damaged at the start, or not a PNG at all: decoding now lets
+    // the scene that names it fail with the reason, as any unreadable file does.
+    PngLoadResult r = loadPng(file.string());
     if (!r.ok()) {
         error = r.error;
         return nullptr;

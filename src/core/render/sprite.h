@@ -6,6 +6,11 @@
 // Image, which is how the game's generated art gets on screen. The texture
 // is uploaded on first draw, to the device that draws it; a sprite drawn by
 // a second device (another engine in the same process) uploads again there.
+//
+// A sprite asset read from a PNG knows its size from the file's header and
+// decodes its pixels only when they are first needed (drawn or read): a
+// scene names far more pictures than its first frame shows, and a headless
+// run shows none, so decoding them all at load would only delay the start.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +19,7 @@
 
 #include "core/math/vec.h"
 #include "core/render/image.h"
+#include "core/render/png_file.h"
 
 namespace core {
 
@@ -31,22 +37,42 @@ public:
     // Null, with `error` naming the file and the cause, when the PNG cannot be read.
     static std::shared_ptr<Sprite> loadPng(const std::filesystem::path& file, float pixelsPerUnit,
                                            std::string& error);
+    // A sprite of `file`, a PNG whose header declared `size`, decoded on first use.
+    static std::shared_ptr<Sprite> fromPngFile(std::filesystem::path file, PngHeader size,
+                                               float pixelsPerUnit = defaultPixelsPerUnit, std::string name = {});
 
     const std::string& name() const { return name_; }
-    const Image& image() const { return image_; }
+    // The pixels, decoded now if the sprite waits on its file; empty when that
+    // file could not be decoded (`decodeError` says why).
+    const Image& image() const;
+    // Why the sprite's file could not be decoded, naming it; empty otherwise,
+    // and always empty before the first use.
+    const std::string& decodeError() const { return decodeError_; }
+    // Decodes the file now if the sprite still waits on it; true when it did.
+    bool decodePending() const {
+        if (pending_.empty()) return false;
+        image();
+        return true;
+    }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
     // Width and height in world units.
     Vec2 worldSize() const;
 
     // The texture on `device`, uploaded on first use. Null when the image is
-    // empty or a device refused it; a refused image is not offered again, so
-    // the device logs it once rather than every frame.
+    // empty, its file cannot be decoded or a device refused it; a refused or
+    // undecodable image is not offered again, so the device logs it once
+    // rather than every frame.
     std::shared_ptr<Texture> texture(RenderDevice& device) const;
 
 private:
     std::string name_;
-    Image image_;
+    mutable Image image_;
+    int width_;
+    int height_;
     float pixelsPerUnit_;
+    // The PNG still to decode; empty once decoded (or tried) and for sprites made from an Image.
+    mutable std::filesystem::path pending_;
+    mutable std::string decodeError_;
     mutable std::shared_ptr<Texture> texture_;
     mutable bool refused_ = false;
 };

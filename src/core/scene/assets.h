@@ -36,6 +36,13 @@ public:
         cache_[{typeid(T), name}] = std::move(asset);
     }
     // The asset, or nullptr with `error` filled.
+    // Calls `fn` with every loaded asset of type T, until it returns true.
+    template <class T, class F>
+    void visitLoaded(F&& fn) const {
+        for (const auto& [key, asset] : cache_)
+            if (key.first == typeid(T) && asset && fn(*std::static_pointer_cast<T>(asset))) return;
+    }
+
     template <class T>
     std::shared_ptr<T> get(const std::string& name, std::string* error = nullptr) {
         const Key key{typeid(T), name};

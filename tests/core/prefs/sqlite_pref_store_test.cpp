@@ -119,6 +119,46 @@ TEST_F(SqlitePrefStoreTest, WritesReachTheFileAtOnceInOurFormat) {
     EXPECT_THAT(log.problems(), IsEmpty());
 }
 
+// The game sets its switches on every start: a value already stored costs no
+// transaction (the WAL stays empty), while any real change, a float's sign
+// of zero included, is written as before.
+TEST_F(SqlitePrefStoreTest, SettingTheStoredValueAgainWritesNothing) {
+    {
+        auto store = open();
+        store->setFloat("SoundVolume", 0.0f);
+        store->setInt("CurrentPlayer", 2);
+    }
+    const fs::path wal = path.string() + "-wal";
+    auto store = open();
+    auto walBytes = [&] {
+        std::error_code ec;
+        const auto size = fs::file_size(wal, ec);
+        return ec ? 0 : size;
+    };
+    store->setFloat("SoundVolume", 0.0f);
+    store->setInt("CurrentPlayer", 2);
+    EXPECT_EQ(walBytes(), 0u) << "nothing changed, nothing written";
+
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        const char* key;
+        const char* stored;
+    } cases[] = {
+        {"minus zero for zero", [&] { store->setFloat("SoundVolume", -0.0f); }, "SoundVolume", "float:2147483648"},
+        {"an int for a float", [&] { store->setInt("SoundVolume", 0); }, "SoundVolume", "int:0"},
+        {"another int", [&] { store->setInt("CurrentPlayer", 3); }, "CurrentPlayer", "int:3"},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        RawDb raw(path);
+        EXPECT_EQ(raw.query(std::string("SELECT type || ':' || value FROM prefs WHERE key = '") + c.key + "'"), c.stored)
+            << c.what;
+    }
+    EXPECT_GT(walBytes(), 0u);
+    EXPECT_THAT(log.problems(), IsEmpty());
+}
+
 TEST_F(SqlitePrefStoreTest, CreatesMissingFolders) {
     path = dir.path() / "a" / "b" / "c" / "prefs.sqlite3";
     open()->setInt("k", 11);

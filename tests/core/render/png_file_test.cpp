@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "render_test_support.h"
 
 namespace core {
@@ -35,6 +39,45 @@ TEST(PngFile, FailuresNameTheFile) {
     const PngSaveResult empty = savePng(Image{}, "/tmp/never-written.png");
     EXPECT_FALSE(empty.ok());
     EXPECT_NE(empty.error.find("empty"), std::string::npos) << empty.error;
+}
+
+// What the sprite loader trusts to size a picture without decoding it: a
+// header that is whole, checksummed and a PNG's, nothing less.
+TEST(PngFile, HeaderGivesTheSizeOnlyOfAWholeCheckedPngHeader) {
+    testing::ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string good = (dir.path() / "good.png").string();
+    ASSERT_TRUE(savePng(Image(7, 3, {9, 8, 7, 255}), good).ok());
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 33u);
+
+    PngHeader header;
+    ASSERT_TRUE(readPngHeader(good, header));
+    EXPECT_EQ(header.width, 7);
+    EXPECT_EQ(header.height, 3);
+
+    struct Case {
+        const char* what;
+        std::vector<char> content;
+    } cases[] = {
+        {"cut inside the image header", {bytes.begin(), bytes.begin() + 32}},
+        {"a byte of the size changed under its checksum", bytes},
+        {"not a PNG signature", bytes},
+        {"another kind of file", {'B', 'M', 0, 0, 0, 0}},
+        {"empty", {}},
+    };
+    cases[1].content[19] ^= 0x01;
+    cases[2].content[1] = 'Q';
+    for (const Case& c : cases) {
+        const std::string path = (dir.path() / "case.png").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(c.content.data(), static_cast<std::streamsize>(c.content.size()));
+        PngHeader ignored;
+        EXPECT_FALSE(readPngHeader(path, ignored)) << c.what;
+    }
+    PngHeader ignored;
+    EXPECT_FALSE(readPngHeader((dir.path() / "missing.png").string(), ignored));
 }
 
 TEST(Image, ColoursRoundAndClampToBytes) {

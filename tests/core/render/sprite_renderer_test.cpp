@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/anim/animated.h"
@@ -237,6 +238,36 @@ TEST_F(SpriteAssets, SceneDataNamesSpritesLoadedFromTheSpritesFolder) {
     const Image f = w.frame();
     EXPECT_TRUE(pixelNear(f, 100, 50, green));
     EXPECT_TRUE(pixelNear(f, 113, 50, black)) << "2 units wide: 20 pixels";
+    const PngLoadResult direct = loadPng((dir.path() / "sprites" / "ui" / "bar.png").string());
+    ASSERT_TRUE(direct.ok()) << direct.error;
+    EXPECT_TRUE(w.sprite("S").sprite->image().bytes() == direct.image.bytes())
+        << "decoded on first use, to the same pixels";
+}
+
+// Pixels are decoded when first drawn, so a file whose header is sound but
+// whose picture data is damaged loads with its scene, at the header's size,
+// and the first frame that draws it reports it once by file name.
+TEST_F(SpriteAssets, APictureDamagedPastItsHeaderIsReportedOnceWhenFirstDrawn) {
+    const auto bar = dir.path() / "sprites" / "ui" / "bar.png";
+    std::ifstream in(bar, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(33);
+    bytes += "these are not the picture's compressed rows";
+    std::ofstream(dir.path() / "sprites" / "damaged.png", std::ios::binary) << bytes;
+
+    RenderWorld w(testing::withDataRoot(dir.path()));
+    ASSERT_TRUE(w.t->scenes().loadFromJson(
+        "S", sceneWith(R"({"name": "S", "components": [{"type": "SpriteRenderer", "sprite": "damaged"}]})")));
+    EXPECT_EQ(w.sprite("S").bounds(), (Bounds{{-1, -0.5f}, {1, 0.5f}})) << "sized from the header";
+    EXPECT_EQ(w.t->log().count("damaged.png"), 0u) << "nothing decoded before it is drawn";
+
+    const Image f = w.frame();
+    EXPECT_TRUE(pixelNear(f, 100, 50, black)) << "a picture that cannot be read draws nothing";
+    EXPECT_EQ(w.t->log().count("cannot load PNG"), 1u);
+    EXPECT_EQ(w.t->log().count("damaged.png"), 1u);
+    EXPECT_NE(w.sprite("S").sprite->decodeError().find("damaged.png"), std::string::npos);
+    w.frame();
+    EXPECT_EQ(w.t->log().count("damaged.png"), 1u) << "reported once, not every frame";
 }
 
 TEST_F(SpriteAssets, MissingBrokenOrEscapingNamesFailTheSceneLoadWithTheReason) {
