@@ -61,6 +61,8 @@ struct RenderStats {
     int lastFrameDrawCalls = 0;  // between the last two presents
     int textRenders = 0;         // texts rendered by SDL_ttf (cache misses) since the device was made
     std::size_t textCacheEntries = 0;
+    int copiesPrepared = 0;      // software renderer only: rescaled or mirrored pictures made since the device was made
+    std::size_t preparedCopies = 0;  // of those, kept now
 };
 
 class RenderDevice {
@@ -145,6 +147,33 @@ private:
     void setDrawColor(Color color);
     std::shared_ptr<Texture> textTexture(const std::shared_ptr<Font>& font, std::string_view utf8, int pixelSize);
 
+    // SDL's software renderer rescales a texture on every draw, through
+    // intermediate surfaces as large as the destination (a backdrop wider
+    // than the screen costs tens of megabytes a frame), and a flipped draw
+    // allocates its mirrored picture every time. For a draw asked for in two
+    // frames running, the device keeps that very intermediate picture as a
+    // texture and draws it 1:1 from then on: the same pixels, made once.
+    struct PixelArea {
+        int x = 0, y = 0, w = 0, h = 0;
+        friend constexpr bool operator==(PixelArea, PixelArea) = default;
+    };
+    struct PreparedCopy {
+        const Texture* source;
+        std::weak_ptr<const Texture> alive;
+        PixelArea area;  // the source texels
+        int width, height;
+        Flip flip;
+        std::shared_ptr<Texture> copy;  // null until asked for in a second frame, or when SDL refused it
+        bool refused = false;
+        std::uint64_t firstFrame, lastFrame;
+        std::size_t bytes() const { return copy ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 : 0; }
+    };
+    // Draws through a prepared copy and returns true, or returns false for
+    // SDL to draw as it always does.
+    bool drawPrepared(const Texture& texture, PixelArea area, float x, float y, float w, float h, Rgba8 tint, Flip flip);
+    std::shared_ptr<Texture> prepare(const Texture& texture, PixelArea area, int width, int height, Flip flip);
+    void forgetStaleCopies();
+
     Log& log_;
     ImageLibrary images_;  // kept for the device's life so PNG loads do not set SDL_image up each time
     bool ownsVideo_ = false;
@@ -155,6 +184,10 @@ private:
     std::vector<std::weak_ptr<Texture>> textures_;
     std::size_t prunedAt_ = 16;
     TextCache textCache_;
+    bool softwareRenderer_ = false;
+    std::uint64_t frame_ = 0;  // counted by clear(), which starts every frame
+    std::vector<PreparedCopy> prepared_;
+    std::size_t preparedBytes_ = 0;
     RenderStats stats_;
 };
 

@@ -6,13 +6,17 @@
 // then reads as not valid and draws nothing instead of touching freed memory.
 #pragma once
 
+#include <memory>
+
 struct SDL_Texture;
 
 namespace core {
 
 class RenderDevice;
 
-class Texture {
+// Shared from this so the device can hold its own derived copies of a
+// texture for exactly as long as the texture lives.
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
     ~Texture();
     Texture(const Texture&) = delete;
