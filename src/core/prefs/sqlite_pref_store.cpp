@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "core/log/log.h"
+#include "core/prefs/wal_checkpointer.h"
 
 namespace core {
 
@@ -206,6 +207,10 @@ SqlitePrefStore::Attempt SqlitePrefStore::connect() {
     }
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     db_ = std::move(db);
+    std::string journal;
+    if (queryText(raw, "PRAGMA journal_mode", journal) == SQLITE_OK && journal == "wal" &&
+        sqlite3_db_readonly(raw, "main") == 0)
+        checkpointer_ = std::make_unique<WalCheckpointer>(raw, path_);
     return attempt;
 }
 
@@ -359,6 +364,8 @@ SqlitePrefStore::Attempt SqlitePrefStore::load(sqlite3* db) {
 }
 
 void SqlitePrefStore::closeDb() {
+    // Stopped first: the writer's close makes the last fold on its own.
+    checkpointer_.reset();
     upsert_.reset();
     erase_.reset();
     clear_.reset();
@@ -410,6 +417,8 @@ void SqlitePrefStore::deleteAll() {
     if (!db_) return;
     afterWrite(behind_ ? rewriteAll() : run(clear_.get()));
 }
+
+std::uint64_t SqlitePrefStore::checkpointsDone() const { return checkpointer_ ? checkpointer_->checkpointsDone() : 0; }
 
 bool SqlitePrefStore::saving() const { return db_ && !behind_ && sqlite3_db_readonly(db_.get(), "main") == 0; }
 

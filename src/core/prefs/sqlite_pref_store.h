@@ -3,7 +3,8 @@
 // Reads are served from a memory copy loaded at open, so a read costs no SQL.
 // Each write is its own committed transaction in WAL mode with
 // synchronous=NORMAL: a value whose set call returned survives the process
-// being killed, and a write never waits for the disk to flush.
+// being killed, and a write never waits for the disk to flush; the log is
+// folded back into the file on a thread of its own (WalCheckpointer).
 //
 // The game must always start, so the store never fails and never throws:
 // - a file that is not one of our stores (not SQLite, damaged, another
@@ -15,9 +16,10 @@
 //   A file that can be read but not opened for writing still gives its saved
 //   values. Later writes keep trying; the first that succeeds writes
 //   everything the failed ones missed.
-// Main thread only.
+// Main thread only (the checkpoint thread has its own connection).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +32,7 @@ struct sqlite3_stmt;
 namespace core {
 
 class Log;
+class WalCheckpointer;
 
 class SqlitePrefStore final : public PrefStore {
 public:
@@ -58,6 +61,8 @@ public:
     const std::string& path() const { return path_; }
     // True while changes reach the file: the store is open on it and the last write succeeded.
     bool saving() const;
+    // Write-ahead log folds finished on the background thread, for tests.
+    std::uint64_t checkpointsDone() const;
 
 private:
     struct DbCloser {
@@ -98,6 +103,7 @@ private:
     Log& log_;
     MemoryPrefStore cache_;
     Db db_;
+    std::unique_ptr<WalCheckpointer> checkpointer_;  // while db_ is open in WAL mode
     Statement upsert_;
     Statement erase_;
     Statement clear_;

@@ -119,6 +119,32 @@ TEST_F(SqlitePrefStoreTest, WritesReachTheFileAtOnceInOurFormat) {
     EXPECT_THAT(log.problems(), IsEmpty());
 }
 
+// The log is folded back into the file on the store's own thread, never in a
+// write: a long session's writes pile up past the checkpoint size, the fold
+// happens behind them, and every value is there for the next session.
+TEST_F(SqlitePrefStoreTest, TheLogIsFoldedInBehindTheWritesAndNothingIsLost) {
+    std::vector<int> last(500, -1);
+    {
+        auto store = open();
+        int written = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Writes until a fold has finished (each commit adds a page or two to the log).
+        while (store->checkpointsDone() == 0 && std::chrono::steady_clock::now() < deadline) {
+            store->setInt("Key" + std::to_string(written % 500), written);
+            last[static_cast<std::size_t>(written % 500)] = written;
+            ++written;
+        }
+        ASSERT_GT(store->checkpointsDone(), 0u) << "no fold finished after " << written << " writes";
+        EXPECT_GE(written, 500) << "the fold came before the log reached its size";
+        store->setFloat("Last", 0.25f);
+    }
+    auto again = open();
+    EXPECT_EQ(again->getFloat("Last", 0), 0.25f);
+    for (std::size_t k = 0; k < last.size(); ++k)
+        ASSERT_EQ(again->getInt("Key" + std::to_string(k), -1), last[k]) << "Key" << k;
+    EXPECT_THAT(log.problems(), IsEmpty());
+}
+
 // The game sets its switches on every start: a value already stored costs no
 // transaction (the WAL stays empty), while any real change, a float's sign
 // of zero included, is written as before.

@@ -1,0 +1,64 @@
+#include "core/prefs/wal_checkpointer.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace core {
+
+WalCheckpointer::WalCheckpointer(sqlite3* writer, std::string path) : writer_(writer), path_(std::move(path)) {
+    // The hook takes the place of SQLite's automatic checkpoints on this connection.
+    sqlite3_wal_hook(writer_, &WalCheckpointer::onCommit, this);
+    thread_ = std::thread([this] { run(); });
+}
+
+WalCheckpointer::~WalCheckpointer() {
+    sqlite3_wal_hook(writer_, nullptr, nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+int WalCheckpointer::onCommit(void* self, sqlite3* /*db*/, const char* /*schema*/, int pages) {
+    auto* me = static_cast<WalCheckpointer*>(self);
+    if (pages >= pagesBeforeCheckpoint) {
+        {
+            std::lock_guard lock(me->mutex_);
+            me->due_ = true;
+        }
+        me->wake_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void WalCheckpointer::run() {
+    sqlite3* db = nullptr;
+    // Its own connection: SQLite connections are not shared between threads here.
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    } else {
+        // The writer is the one to fold the log in when it closes.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return due_ || stop_; });
+        if (stop_) break;
+        due_ = false;
+        lock.unlock();
+        int logged = 0, folded = 0;
+        // Without its own connection the log waits for the writer to close.
+        if (db && sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) == SQLITE_OK &&
+            folded == logged)
+            done_.fetch_add(1);
+        lock.lock();
+    }
+    lock.unlock();
+    sqlite3_close_v2(db);
+}
+
+}  // namespace core
