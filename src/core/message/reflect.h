@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@
 
 #include <fmt/format.h>
 
+#include "core/message/param_traits.h"
 #include "core/message/type_info.h"
 #include "core/message/value.h"
 #include "core/object/component.h"
@@ -36,96 +38,6 @@
 #include "core/scene/field_codec.h"
 
 namespace core {
-
-template <class P>
-struct ParamTraits;
-
-template <>
-struct ParamTraits<bool> {
-    static constexpr ValueKind kind = ValueKind::Flag;
-    static bool convert(const Value& v, bool& out) {
-        if (v.kind() != ValueKind::Flag) return false;
-        out = v.asFlag();
-        return true;
-    }
-};
-template <>
-struct ParamTraits<int> {
-    static constexpr ValueKind kind = ValueKind::Int;
-    static bool convert(const Value& v, int& out) {
-        if (v.kind() == ValueKind::Int) {
-            out = v.asInt();
-            return true;
-        }
-        if (v.kind() == ValueKind::Real) {
-            const float r = v.asReal();
-            if (std::isfinite(r) && std::floor(r) == r && r >= -2147483648.0f && r < 2147483648.0f) {
-                out = static_cast<int>(r);
-                return true;
-            }
-        }
-        return false;
-    }
-};
-template <>
-struct ParamTraits<float> {
-    static constexpr ValueKind kind = ValueKind::Real;
-    static bool convert(const Value& v, float& out) {
-        if (v.kind() == ValueKind::Real) out = v.asReal();
-        else if (v.kind() == ValueKind::Int) out = static_cast<float>(v.asInt());
-        else return false;
-        return true;
-    }
-};
-template <>
-struct ParamTraits<std::string> {
-    static constexpr ValueKind kind = ValueKind::Text;
-    static bool convert(const Value& v, std::string& out) {
-        if (v.kind() != ValueKind::Text) return false;
-        out = v.asText();
-        return true;
-    }
-};
-template <>
-struct ParamTraits<Vec2> {
-    static constexpr ValueKind kind = ValueKind::Vector;
-    static bool convert(const Value& v, Vec2& out) {
-        if (v.kind() == ValueKind::Vector) out = v.asVector();
-        else if (v.kind() == ValueKind::Vector3) out = v.asVector3().xy();
-        else return false;
-        return true;
-    }
-};
-template <>
-struct ParamTraits<Vec3> {
-    static constexpr ValueKind kind = ValueKind::Vector3;
-    static bool convert(const Value& v, Vec3& out) {
-        if (v.kind() == ValueKind::Vector3) out = v.asVector3();
-        else if (v.kind() == ValueKind::Vector) out = {v.asVector().x, v.asVector().y, 0};
-        else return false;
-        return true;
-    }
-};
-template <>
-struct ParamTraits<SceneObject*> {
-    static constexpr ValueKind kind = ValueKind::Object;
-    static bool convert(const Value& v, SceneObject*& out) {
-        if (v.kind() != ValueKind::Object) return false;
-        out = v.asObject().get();
-        return true;
-    }
-};
-template <>
-struct ParamTraits<ObjectRef> {
-    static constexpr ValueKind kind = ValueKind::Object;
-    static bool convert(const Value& v, ObjectRef& out) {
-        if (v.kind() != ValueKind::Object) return false;
-        out = v.asObject();
-        return true;
-    }
-};
-
-std::string argumentError(std::string_view op, ValueKind expected, const Value& got);
 
 template <class T>
 class TypeBuilder {
@@ -149,36 +61,78 @@ public:
     template <class R>
     TypeBuilder& op(const char* name, R (T::*method)()) {
         static_assert(std::is_void_v<R> || std::is_same_v<R, Routine>, "operations return void or Routine");
-        OpInfo op{name, ValueKind::None, std::is_same_v<R, Routine>, {}};
-        op.invoke = [method](Component& c, const Value&, std::string&) {
-            if constexpr (std::is_same_v<R, Routine>) c.startRoutine((static_cast<T&>(c).*method)());
-            else (static_cast<T&>(c).*method)();
-            return true;
-        };
-        info_.ops.push_back(std::move(op));
+        OpInfo& op = info_.ops.emplace_back();
+        op.name = name;
+        op.routine = std::is_same_v<R, Routine>;
+        op.thunk = &callWithout<R>;
+        op.method = erase(method);
+        if constexpr (std::is_void_v<R>) {
+            op.shape = OpInfo::Shape::Nothing;
+            op.direct.nothing = static_cast<void (Component::*)()>(method);
+        }
         return *this;
     }
 
     template <class R, class P>
     TypeBuilder& op(const char* name, R (T::*method)(P)) {
         static_assert(std::is_void_v<R> || std::is_same_v<R, Routine>, "operations return void or Routine");
-        using Param = std::remove_cvref_t<P>;
-        OpInfo op{name, ParamTraits<Param>::kind, std::is_same_v<R, Routine>, {}};
-        op.invoke = [method, opName = std::string(name)](Component& c, const Value& arg, std::string& error) {
-            Param p{};
-            if (!ParamTraits<Param>::convert(arg, p)) {
-                error = argumentError(opName, ParamTraits<Param>::kind, arg);
-                return false;
-            }
-            if constexpr (std::is_same_v<R, Routine>) c.startRoutine((static_cast<T&>(c).*method)(p));
-            else (static_cast<T&>(c).*method)(p);
-            return true;
-        };
-        info_.ops.push_back(std::move(op));
+        OpInfo& op = info_.ops.emplace_back();
+        op.name = name;
+        op.param = ParamTraits<std::remove_cvref_t<P>>::kind;
+        op.routine = std::is_same_v<R, Routine>;
+        op.thunk = &callWith<R, P>;
+        op.method = erase(method);
+        if constexpr (std::is_void_v<R> && std::is_same_v<P, bool>) {
+            op.shape = OpInfo::Shape::Flag;
+            op.direct.flag = static_cast<void (Component::*)(bool)>(method);
+        } else if constexpr (std::is_void_v<R> && std::is_same_v<P, int>) {
+            op.shape = OpInfo::Shape::Int;
+            op.direct.whole = static_cast<void (Component::*)(int)>(method);
+        } else if constexpr (std::is_void_v<R> && std::is_same_v<P, float>) {
+            op.shape = OpInfo::Shape::Real;
+            op.direct.real = static_cast<void (Component::*)(float)>(method);
+        }
         return *this;
     }
 
 private:
+    template <class M>
+    static OpInfo::Method erase(M method) {
+        static_assert(sizeof(M) <= sizeof(OpInfo::Method) && std::is_trivially_copyable_v<M>);
+        OpInfo::Method bytes{};
+        std::memcpy(bytes.data(), &method, sizeof(M));
+        return bytes;
+    }
+    template <class M>
+    static M restore(const OpInfo::Method& bytes) {
+        M method;
+        std::memcpy(&method, bytes.data(), sizeof(M));
+        return method;
+    }
+
+    // The operations' thunks, for the shapes OpInfo does not call itself:
+    // plain functions, with nothing captured or allocated.
+    template <class R>
+    static bool callWithout(const OpInfo::Method& erased, Component& c, const Value&) {
+        const auto method = restore<R (T::*)()>(erased);
+        if constexpr (std::is_same_v<R, Routine>) c.startRoutine((static_cast<T&>(c).*method)());
+        else (static_cast<T&>(c).*method)();
+        return true;
+    }
+
+    template <class R, class P>
+    static bool callWith(const OpInfo::Method& erased, Component& c, const Value& arg) {
+        using Param = std::remove_cvref_t<P>;
+        const auto method = restore<R (T::*)(P)>(erased);
+        Param p{};
+        if (!ParamTraits<Param>::convert(arg, p)) return false;
+        // A by-value parameter takes the converted argument over instead of a second copy.
+        using Passed = std::conditional_t<std::is_reference_v<P>, P, Param&&>;
+        if constexpr (std::is_same_v<R, Routine>) c.startRoutine((static_cast<T&>(c).*method)(static_cast<Passed>(p)));
+        else (static_cast<T&>(c).*method)(static_cast<Passed>(p));
+        return true;
+    }
+
     TypeInfo& info_;
 };
 

@@ -240,29 +240,66 @@ void SceneObject::attachComponent(std::unique_ptr<Component> component, const Ty
     components_.push_back(std::move(component));
 }
 
-bool SceneObject::sendMessage(std::string_view message, const Value& arg, SendMode mode) {
-    Engine& e = engine();
-    e.observeMessage(*this, message, arg);
-    bool answered = false;
-    if (activeInHierarchy_) {
-        const std::size_t hash = StringHash{}(message);
-        for (std::size_t i = 0; i < components_.size(); ++i) {
+// Inlined into both send paths; only the logging is out of line.
+[[gnu::always_inline]] inline void SceneObject::callOperation(const OpInfo& op, Component& c, std::string_view message,
+                                                              const Value& arg) {
+    try {
+        if (!op.invoke(c, arg)) logRefusedArgument(op, message, arg);
+    } catch (const std::exception& ex) {
+        logFailedOperation(c, message, ex);
+    }
+}
+
+bool SceneObject::deliverMessage(std::string_view message, const PackedName& packed, const Value& arg, SendMode mode) {
+    engine().observeMessage(*this, message, arg);
+    const std::size_t count = components_.size();
+    const SoleReceiver& sole = soleReceiver_;
+    if (activeInHierarchy_ && sole.count == count && sole.nameSize == message.size() && sole.name == packed) {
+        callOperation(*sole.op, *components_[sole.component], message, arg);
+        // The operation may have added components; those are asked too.
+        return components_.size() == count || scanReceivers(message, arg, mode, count);
+    }
+    return scanReceivers(message, arg, mode, 0);
+}
+
+bool SceneObject::scanReceivers(std::string_view message, const Value& arg, SendMode mode, std::size_t from) {
+    bool answered = from != 0;  // only ever started past the receiver that answered
+    if (activeInHierarchy_ || answered) {
+        const std::uint64_t hash = messageHash(message);
+        const std::size_t count = components_.size();
+        std::size_t receivers = 0;
+        const OpInfo* lastOp = nullptr;
+        std::size_t lastIndex = 0;
+        // By index, re-reading the size: an operation may add components to this object.
+        for (std::size_t i = from; i < components_.size(); ++i) {
             Component& c = *components_[i];
             const OpInfo* op = c.type_->findOp(message, hash);
             if (!op) continue;
-            answered = true;
-            std::string error;
-            try {
-                if (!op->invoke(c, arg, error))
-                    e.log().error(fmt::format("SendMessage {} on \"{}\": {}", message, name_, error));
-            } catch (const std::exception& ex) {
-                e.log().error(fmt::format("{}.{} on \"{}\" failed: {}", c.type_->name, message, name_, ex.what()));
-            }
+            ++receivers;
+            lastOp = op;
+            lastIndex = i;
+            callOperation(*op, c, message, arg);
         }
+        if (from == 0 && receivers == 1 && components_.size() == count && message.size() <= packedNameMax)
+            soleReceiver_ = {lastOp, static_cast<std::uint32_t>(lastIndex), static_cast<std::uint32_t>(count),
+                             message.size(), packMessageName(message)};
+        answered = answered || receivers != 0;
     }
-    if (!answered && mode == SendMode::RequireReceiver)
-        e.log().error(fmt::format("SendMessage {} has no receiver! (object \"{}\")", message, name_));
+    if (!answered && mode == SendMode::RequireReceiver) logNoReceiver(message);
     return answered;
+}
+
+void SceneObject::logFailedOperation(const Component& c, std::string_view message, const std::exception& ex) {
+    engine().log().error(fmt::format("{}.{} on \"{}\" failed: {}", c.type_->name, message, name_, ex.what()));
+}
+
+void SceneObject::logNoReceiver(std::string_view message) {
+    engine().log().error(fmt::format("SendMessage {} has no receiver! (object \"{}\")", message, name_));
+}
+
+void SceneObject::logRefusedArgument(const OpInfo& op, std::string_view message, const Value& arg) {
+    engine().log().error(
+        fmt::format("SendMessage {} on \"{}\": {}", message, name_, argumentError(op.name, op.param, arg)));
 }
 
 }  // namespace core

@@ -1,11 +1,15 @@
 // Named messages: delivery, missing receivers and argument conversion.
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/probe.h"
 #include "support/test_engine.h"
 
+using testing_support::Inert;
 using testing_support::Probe;
 using testing_support::TestEngine;
 
@@ -19,6 +23,58 @@ public:
         target.sendMessage(message);
         wentOn = true;
     }
+};
+
+// Adds a Probe to its own object on the `growOn`th Ping it answers.
+class Grower : public core::Component {
+public:
+    static void describe(core::TypeBuilder<Grower>& t) {
+        t.name("Grower");
+        t.op("Ping", &Grower::Ping);
+    }
+    int growOn = 1;
+    void Ping() {
+        Probe::journal().push_back("grower:Ping");
+        if (++pings == growOn) {
+            const std::size_t mark = Probe::journal().size();
+            object().addComponent<Probe>().label = "added";
+            Probe::journal().resize(mark);  // the wake-up hooks it noted under its default label
+        }
+    }
+
+private:
+    int pings = 0;
+};
+
+class Thrower : public core::Component {
+public:
+    static void describe(core::TypeBuilder<Thrower>& t) {
+        t.name("Thrower");
+        t.op("Boom", &Thrower::Boom);
+    }
+    void Boom() { throw std::runtime_error("fuse lit"); }
+};
+
+// Operations whose names cover every length class a name is compared by.
+const std::vector<std::string>& namedLengths() {
+    static const std::vector<std::string> names{"A",        "Ab",       "Abc",       "Abcd",
+                                                "Abcdefg",  "Abcdefgh", "Abcdefghi", "Abcdefghijklmnop",
+                                                "Abcdefghijklmnopq", "Abcdefghijklmnopqrstuvwxyz0123456789"};
+    return names;
+}
+
+class Named : public core::Component {
+public:
+    static void describe(core::TypeBuilder<Named>& t) {
+        t.name("Named");
+        // Twenty-odd operations, so that the lookup table has collisions to probe past.
+        for (const std::string& n : namedLengths()) t.op(n.c_str(), &Named::Heard);
+        for (const char* n : {"Jump", "Land", "Die", "Score", "Pause", "Resume", "Mute", "Unmute", "Show", "Hide",
+                              "Open", "Close", "Start", "Stop"})
+            t.op(n, &Named::Heard);
+    }
+    int heard = 0;
+    void Heard() { ++heard; }
 };
 
 }  // namespace
@@ -117,4 +173,106 @@ TEST(Messages, AnOperationReturningARoutineStartsItOnTheReceiver) {
     t.step(5);
     EXPECT_NE(std::find(Probe::journal().begin(), Probe::journal().end(), "r:blink ends"), Probe::journal().end());
     EXPECT_EQ(t->routines().runningFor(probe), 0u);
+}
+
+TEST(Messages, ARepeatedMessageStillReachesComponentsAddedSince) {
+    TestEngine t;
+    auto& o = t.scene().createObject("Target");
+    o.addComponent<Probe>().label = "first";
+    o.addComponent<Inert>();
+    o.sendMessage("Ping");
+    o.sendMessage("Ping");
+    o.addComponent<Probe>().label = "second";
+    Probe::journal().clear();
+    o.sendMessage("Ping");
+    EXPECT_EQ(Probe::journal(), (std::vector<std::string>{"first:Ping", "second:Ping"}));
+    // A different message of the same length is not taken for the repeated one.
+    EXPECT_FALSE(o.sendMessage("Pink"));
+    EXPECT_EQ(t.logCount("SendMessage Pink has no receiver! (object \"Target\")"), 1u);
+}
+
+TEST(Messages, AComponentAddedByAReceiverIsAskedInTheSameSend) {
+    for (int growOn : {1, 2}) {  // on the first send, and on a repeat of a message with one receiver
+        TestEngine t;
+        auto& o = t.scene().createObject("Target");
+        o.addComponent<Grower>().growOn = growOn;
+        Probe::journal().clear();
+        for (int i = 0; i < growOn; ++i) o.sendMessage("Ping");
+        std::vector<std::string> expected(growOn, "grower:Ping");
+        expected.push_back("added:Ping");
+        EXPECT_EQ(Probe::journal(), expected) << "grown on send " << growOn;
+        Probe::journal().clear();
+        o.sendMessage("Ping");
+        EXPECT_EQ(Probe::journal(), (std::vector<std::string>{"grower:Ping", "added:Ping"}));
+    }
+}
+
+TEST(Messages, AnObjectTurnedInactiveLosesItsRememberedReceiver) {
+    TestEngine t;
+    auto& o = t.scene().createObject("Target");
+    auto& probe = o.addComponent<Probe>();
+    o.sendMessage("SetCount", 1);
+    o.sendMessage("SetCount", 2);
+    o.setActive(false);
+    EXPECT_FALSE(o.sendMessage("SetCount", 3));
+    EXPECT_EQ(probe.count, 2);
+    EXPECT_EQ(t.logCount("SendMessage SetCount has no receiver! (object \"Target\")"), 1u);
+}
+
+TEST(Messages, FailuresAreLoggedOnEverySendAndTheOtherReceiversGoOn) {
+    TestEngine t;
+    auto& o = t.scene().createObject("Target");
+    o.addComponent<Thrower>();
+    auto& probe = o.addComponent<Probe>();
+    t->log().clear();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(o.sendMessage("Boom"));
+        EXPECT_TRUE(o.sendMessage("SetCount", 2.5f));
+    }
+    EXPECT_EQ(t.logCount("Thrower.Boom on \"Target\" failed: fuse lit"), 2u);
+    EXPECT_EQ(t.logCount("SendMessage SetCount on \"Target\": SetCount expects an int, got the fractional real 2.5"),
+              2u);
+    EXPECT_EQ(probe.count, 0);
+    // A thrower ahead of another receiver does not keep the message from it.
+    auto& shared = t.scene().createObject("Shared");
+    shared.addComponent<Thrower>();
+    shared.addComponent<Grower>().growOn = 0;
+    Probe::journal().clear();
+    EXPECT_TRUE(shared.sendMessage("Boom"));
+    EXPECT_TRUE(shared.sendMessage("Ping"));
+    EXPECT_EQ(Probe::journal(), (std::vector<std::string>{"grower:Ping"}));
+}
+
+TEST(Messages, EveryOperationIsFoundByItsExactNameOnly) {
+    TestEngine t;
+    auto& o = t.scene().createObject("Target");
+    auto& named = o.addComponent<Named>();
+    t->log().clear();
+    int expected = 0;
+    for (const std::string& name : namedLengths()) {
+        // Twice: once found in the type's table, once as the remembered receiver.
+        EXPECT_TRUE(o.sendMessage(name)) << name;
+        EXPECT_TRUE(o.sendMessage(name)) << name;
+        expected += 2;
+        EXPECT_EQ(named.heard, expected) << name;
+        // A name one byte off at the start, middle or end, or one byte short or long, is another message.
+        std::vector<std::string> nearMisses{name + "x", name.substr(0, name.size() - 1)};
+        for (std::size_t at : {std::size_t{0}, name.size() / 2, name.size() - 1}) {
+            std::string off = name;
+            off[at] = '#';
+            nearMisses.push_back(off);
+        }
+        for (const std::string& miss : nearMisses) {
+            if (std::find(namedLengths().begin(), namedLengths().end(), miss) != namedLengths().end()) continue;
+            EXPECT_FALSE(o.sendMessage(miss, {}, core::SendMode::DontRequireReceiver)) << miss;
+        }
+        EXPECT_EQ(named.heard, expected) << name;
+    }
+    for (const char* name : {"Jump", "Land", "Die", "Score", "Pause", "Resume", "Mute", "Unmute", "Show", "Hide",
+                             "Open", "Close", "Start", "Stop"}) {
+        EXPECT_TRUE(o.sendMessage(name)) << name;
+    }
+    EXPECT_EQ(named.heard, expected + 14);
+    EXPECT_FALSE(o.sendMessage("", {}, core::SendMode::DontRequireReceiver));
+    EXPECT_EQ(t.logCount("error"), 0u);
 }
