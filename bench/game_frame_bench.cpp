@@ -44,6 +44,8 @@ GrownGame& grown(int columns) {
 void gameFrame(benchmark::State& state, int columns) {
     GrownGame& game = grown(columns);
     core::Engine& engine = *game.engine;
+    // Warmed first, so the first size measured pays no more for cold caches than the others.
+    engine.step(200);
     const auto stepsBefore = engine.time().fixedStepCount();
     for (auto _ : state) engine.step(1);
     const auto steps = engine.time().fixedStepCount() - stepsBefore;

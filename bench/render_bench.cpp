@@ -28,6 +28,8 @@ void renderPass(benchmark::State& state, core::Engine& engine) {
     const auto& stats = render->lastFrame();
     state.counters["renderersConsidered"] = stats.renderersConsidered;
     state.counters["renderersDrawn"] = stats.renderersDrawn;
+    // Registered ones include those parked with trees asleep far from the camera.
+    state.counters["renderersRegistered"] = static_cast<double>(render->rendererCount());
     state.counters["cameras"] = stats.cameras;
     const auto size = render->device().outputSize();
     state.counters["pixels"] = static_cast<double>(size.width) * size.height;

@@ -93,9 +93,9 @@ row(f"5-second stall: one frame(5.0) of Game ({fmt_us(us(s5))} wall)",
 
 render = load("render")
 re, r21, r10k = render["BM_RenderEmptyFrame"], render["BM_RenderGameFrame/21"], render["BM_RenderGameFrame/10000"]
-row(f"Offscreen render pass of a full Game frame, 1080×1920 ({int(r21['renderersDrawn'])} of {int(r21['renderersConsidered'])} renderers drawn)",
+row(f"Offscreen render pass of a full Game frame, 1080×1920 ({int(r21['renderersDrawn'])} drawn of {int(r21['renderersConsidered'])} looked at; {int(r21['renderersRegistered']):,} registered)",
     fmt_us(us(r21)), f"empty frame {fmt_us(us(re))}", f"{us(r21) / us(re):.2f}×", "reported", None)
-row(f"Culling: render pass with 10,000 columns, nearly all off screen ({int(r10k['renderersDrawn'])} of {int(r10k['renderersConsidered'])} drawn)",
+row(f"Culling: render pass with 10,000 columns, nearly all off screen and asleep ({int(r10k['renderersDrawn'])} drawn of {int(r10k['renderersConsidered'])} looked at; {int(r10k['renderersRegistered']):,} registered)",
     fmt_us(us(r10k)), f"21 columns {fmt_us(us(r21))}", f"{us(r10k) / us(r21):.2f}×", "the same (≤ 1.2×)",
     us(r10k) / us(r21) <= 1.2)
 
