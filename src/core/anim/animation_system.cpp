@@ -1,7 +1,5 @@
 #include "core/anim/animation_system.h"
 
-#include <vector>
-
 #include "core/anim/animation.h"
 #include "core/object/scene_object.h"
 
@@ -11,14 +9,10 @@ namespace {
 
 template <class F>
 void forEachAnimationInTree(SceneObject& root, F&& fn) {
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& c : o->components())
+    root.forEachInTree([&](SceneObject& o) {
+        for (const auto& c : o.components())
             if (auto* a = dynamic_cast<Animation*>(c.get())) fn(*a);
-        for (SceneObject* child : o->children()) stack.push_back(child);
-    }
+    });
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ public:
 
     SceneObject* parent() const { return parent_; }
     const std::vector<SceneObject*>& children() const { return children_; }
+    // Calls fn(object) for this object and every descendant, parents before
+    // their children. The tree must not change shape meanwhile.
+    template <class F>
+    void forEachInTree(F&& fn) {
+        walkTree(*this, fn);
+    }
+    template <class F>
+    void forEachInTree(F&& fn) const {
+        walkTree(*this, fn);
+    }
     // Re-parents this object (nullptr: to the root). With `keepWorld` the
     // world position, rotation and scale stay as they were.
     void setParent(SceneObject* parent, bool keepWorld = true);
@@ -140,6 +150,17 @@ public:
 
 private:
     friend class Scene;
+
+    template <class O, class F>
+    static void walkTree(O& root, F& fn) {
+        std::vector<O*> stack{&root};
+        while (!stack.empty()) {
+            O* o = stack.back();
+            stack.pop_back();
+            fn(*o);
+            for (SceneObject* child : o->children_) stack.push_back(child);
+        }
+    }
     friend class SceneLoader;
 
     void attachComponent(std::unique_ptr<Component> component, const TypeInfo& type);

@@ -210,21 +210,6 @@ bool PhysicsSystem::placeBody(PhysicsBody& pb) {
     return true;
 }
 
-namespace {
-
-template <class F>
-void forEachInTree(SceneObject& root, F&& fn) {
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        fn(*o);
-        for (SceneObject* child : o->children()) stack.push_back(child);
-    }
-}
-
-}  // namespace
-
 void PhysicsSystem::treeSlept(SceneObject& root) {
     // Many trees made in one frame fall asleep together in the next (a level
     // built at once): pair the buffered new bodies now, as the step would,
@@ -234,25 +219,25 @@ void PhysicsSystem::treeSlept(SceneObject& root) {
         createdSinceStep_ = 0;
     }
     // Rigidbodies first: each takes the fixtures of its colliders with it.
-    forEachInTree(root, [&](SceneObject& o) {
+    root.forEachInTree([&](SceneObject& o) {
         for (const auto& comp : o.components())
             if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get()); rb && rb->body_) destroyBody(*rb->body_);
     });
     // Then scenery colliders with bodies of their own; each still wants one.
-    forEachInTree(root, [&](SceneObject& o) {
+    root.forEachInTree([&](SceneObject& o) {
         for (const auto& comp : o.components())
             if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->body_) detach(*c, false);
     });
 }
 
 void PhysicsSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
-    forEachInTree(root, [&](SceneObject& o) {
+    root.forEachInTree([&](SceneObject& o) {
         for (const auto& comp : o.components())
             if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get());
                 rb && rb->system_ == this && !rb->body_ && rb->isActiveAndEnabled())
                 rigidbodyEnabled(*rb);
     });
-    forEachInTree(root, [&](SceneObject& o) {
+    root.forEachInTree([&](SceneObject& o) {
         for (const auto& comp : o.components())
             if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->wantsBody_ && !c->body_) attach(*c);
     });

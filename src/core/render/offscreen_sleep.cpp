@@ -133,16 +133,13 @@ bool OffscreenSleepSystem::mayFallAsleep(const SleepOffscreen& s) const {
     const double cellsY = std::floor(f.max.y / cellSize) - std::floor(f.min.y / cellSize) + 1;
     if (cellsX * cellsY > static_cast<double>(maxCellsPerFootprint)) return false;
     // A dynamic body (a character it carries) must keep its physics.
-    std::vector<const SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        const SceneObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& c : o->components())
+    bool dynamicBody = false;
+    root.forEachInTree([&](const SceneObject& o) {
+        for (const auto& c : o.components())
             if (auto* rb = dynamic_cast<const Rigidbody2D*>(c.get()); rb && rb->bodyType() == BodyType::Dynamic)
-                return false;
-        for (const SceneObject* child : o->children()) stack.push_back(child);
-    }
-    return true;
+                dynamicBody = true;
+    });
+    return !dynamicBody;
 }
 
 void OffscreenSleepSystem::fallAsleep(SleepOffscreen& s) {

@@ -103,14 +103,10 @@ namespace {
 
 template <class F>
 void forEachRendererInTree(SceneObject& root, F&& fn) {
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& c : o->components())
+    root.forEachInTree([&](SceneObject& o) {
+        for (const auto& c : o.components())
             if (auto* r = dynamic_cast<WorldRenderer*>(c.get())) fn(*r);
-        for (SceneObject* child : o->children()) stack.push_back(child);
-    }
+    });
 }
 
 }  // namespace

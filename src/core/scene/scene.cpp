@@ -104,24 +104,18 @@ void Scene::wake(SceneObject& object) {
 
 void Scene::sleepTree(SceneObject& root) {
     if (root.sleeping_) return;
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        o->sleeping_ = true;
-        for (SceneObject* child : o->children_) stack.push_back(child);
-    }
+    root.forEachInTree([](SceneObject& o) { o.sleeping_ = true; });
     // Its components leave the per-frame list at the next pass (runUpdates).
     engine_.notifyTreeSlept(root);
 }
 
 void Scene::resumeTree(SceneObject& root, double sleptSeconds) {
     if (!root.sleeping_) return;
-    std::vector<SceneObject*> tree{&root};
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        tree[i]->sleeping_ = false;
-        for (SceneObject* child : tree[i]->children_) tree.push_back(child);
-    }
+    std::vector<SceneObject*> tree;
+    root.forEachInTree([&](SceneObject& o) {
+        o.sleeping_ = false;
+        tree.push_back(&o);
+    });
     for (SceneObject* o : tree) {
         for (const auto& c : o->components_) {
             if (c->awoken_ && c->wantsUpdate_ && !c->listed_) {
