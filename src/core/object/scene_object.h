@@ -150,6 +150,7 @@ public:
 
 private:
     friend class Scene;
+    friend class SceneLoader;
 
     template <class O, class F>
     static void walkTree(O& root, F& fn) {
@@ -161,7 +162,6 @@ private:
             for (SceneObject* child : o->children_) stack.push_back(child);
         }
     }
-    friend class SceneLoader;
 
     void attachComponent(std::unique_ptr<Component> component, const TypeInfo& type);
     void markTransformChanged();

@@ -26,6 +26,7 @@ struct RenderSystem::Impl {
     std::vector<Camera*> cameras;  // in the order they became active
     std::vector<WorldRenderer*> renderers;  // listed: looked at every frame
     std::size_t parked = 0;                 // registered, asleep with their trees
+    std::size_t decodedUpTo = 0;            // asset count when no sprite was left to decode
     std::uint64_t nextSequence = 1;
     std::vector<Camera*> passCameras;  // reused each frame: no allocation per frame
     std::vector<DrawItem> items;
@@ -180,8 +181,13 @@ void RenderSystem::render() {
     device_->present();
     // Pictures decode when first drawn; on a window, one still waiting is
     // decoded after each frame, so that none is left to stall the frame
-    // that first shows it (a panel appearing at game over).
-    engine_.assets().visitLoaded<Sprite>([](const Sprite& sprite) { return sprite.decodePending(); });
+    // that first shows it (a panel appearing at game over). Once none is
+    // left, the cache is not looked at again until it holds more assets.
+    Assets& assets = engine_.assets();
+    if (assets.loadedCount() == impl_->decodedUpTo) return;
+    bool decoded = false;
+    assets.visitLoaded<Sprite>([&](const Sprite& sprite) { return decoded = sprite.decodePending(); });
+    if (!decoded) impl_->decodedUpTo = assets.loadedCount();
 }
 
 std::string RenderSystem::screenshot(const std::string& path) {

@@ -36,6 +36,8 @@ public:
         cache_[{typeid(T), name}] = std::move(asset);
     }
     // The asset, or nullptr with `error` filled.
+    // Assets loaded so far, of every type: grows whenever a new one is loaded.
+    std::size_t loadedCount() const { return cache_.size(); }
     // Calls `fn` with every loaded asset of type T, until it returns true.
     template <class T, class F>
     void visitLoaded(F&& fn) const {
