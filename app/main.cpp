@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/audio/audio_device.h"
+#include "core/data/data_files.h"
 #include "core/engine/engine.h"
 #include "core/debug/debug_overlay.h"
 #include "core/engine/standard_modules.h"
@@ -41,24 +41,33 @@ struct Options {
     std::string size;
 };
 
-// The data folder: --data, then $PILLARLEAP_DATA, then next to an installed
-// executable, then the source tree the binary was built from, then ./data.
-std::filesystem::path findData(const Options& o, const char* argv0) {
-    namespace fs = std::filesystem;
-    auto usable = [](const fs::path& p) { return !p.empty() && fs::exists(p / "project.json"); };
+// The game's data, a folder or a .zip archive of it: --data, then
+// $PILLARLEAP_DATA, then next to an installed executable, then the source
+// tree the binary was built from, then ./data. On Android SDL_GetBasePath
+// has nothing to say and the data are the APK's assets (the empty root).
+std::string findData(const Options& o) {
+    auto usable = [](const std::string& root) {
+        std::string error;
+        auto files = core::DataFiles::open(root, error);
+        return files && files->exists("project.json");
+    };
     if (!o.data.empty()) return o.data;
     if (const char* env = std::getenv("PILLARLEAP_DATA"); env && usable(env)) return env;
+#ifdef __ANDROID__
+    return {};
+#else
     if (char* base = SDL_GetBasePath()) {
-        const fs::path exe(base);
+        const std::string exe(base);
         SDL_free(base);
-        for (const fs::path& p : {exe / "../share/games/pillarleap/data", exe / "../share/pillarleap/data", exe / "data"})
-            if (usable(p)) return fs::weakly_canonical(p);
+        for (const std::string& p : {exe + "../share/games/pillarleap/data", exe + "../share/pillarleap/data", exe + "data",
+                                     exe + "data.zip"})
+            if (usable(p)) return p;
     }
-    (void)argv0;
 #ifdef PL_SOURCE_DATA
     if (usable(PL_SOURCE_DATA)) return PL_SOURCE_DATA;
 #endif
     return "data";
+#endif
 }
 
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -173,7 +182,7 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", o.seed, "Seed of the shared random generator");
     cli.add_option("--scene", o.scene, "Scene to start in (default: the first of the scene list)");
     cli.add_option("--prefs", o.prefs, "Preference file (default: in the user's data directory)");
-    cli.add_option("--data", o.data, "The game's data folder");
+    cli.add_option("--data", o.data, "The game's data: a folder, or a .zip archive of one (tools/package.sh --zip)");
     cli.add_option("--screenshot", o.screenshot, "Render offscreen after --frames frames and write this PNG");
     cli.add_option("--frames", o.frames, "Frames to run before the screenshot or before stopping")->check(CLI::PositiveNumber);
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
@@ -194,7 +203,7 @@ int main(int argc, char** argv) {
     }
 
     core::EngineConfig config;
-    config.dataRoot = findData(o, argv[0]);
+    config.dataRoot = findData(o);
     config.seed = o.seed;
     auto bootLog = std::make_unique<core::Log>();
     // A bot's run keeps its records to itself unless a store is named: it
@@ -205,7 +214,7 @@ int main(int argc, char** argv) {
 
     for (const auto& e : engine.scenes().loadProject()) engine.log().error(e);
     if (engine.scenes().project().scenes.empty()) {
-        std::fprintf(stderr, "pillarleap: no scenes to play in %s\n", (engine.dataRoot() / "project.json").c_str());
+        std::fprintf(stderr, "pillarleap: no scenes to play in %s\n", engine.files().describe("project.json").c_str());
         return 1;
     }
     int width = engine.scenes().project().window.width, height = engine.scenes().project().window.height;

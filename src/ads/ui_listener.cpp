@@ -1,9 +1,6 @@
 #include "ads/ui_listener.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -11,23 +8,11 @@
 #include "core/engine/engine.h"
 #include "core/ui/ui_button.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 void collectButtons(core::SceneObject& object, std::vector<core::UIButton*>& out) {
     for (core::UIButton* button : object.getComponents<core::UIButton>()) out.push_back(button);
     for (core::SceneObject* child : object.children()) collectButtons(*child, out);
-}
-
-bool startsWith(const fs::path& whole, const fs::path& prefix) {
-    auto w = whole.begin();
-    for (auto p = prefix.begin(); p != prefix.end(); ++p, ++w) {
-        // A trailing separator of the prefix shows up as an empty last step.
-        if (p->empty() && std::next(p) == prefix.end()) return true;
-        if (w == whole.end() || *w != *p) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -63,58 +48,20 @@ bool UIListener::listed(const std::vector<std::string>& entries, std::string_vie
     return false;
 }
 
-std::optional<fs::path> UIListener::resolveUnderDataRoot(const fs::path& dataRoot, const std::string& filePath,
-                                                         std::string& refusal) {
-    const fs::path given(filePath);
-    for (const fs::path& step : given) {
-        if (step == "..") {
-            refusal = "it steps up with \"..\"";
-            return std::nullopt;
-        }
-    }
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(fs::absolute(dataRoot, ec), ec);
-    if (ec) {
-        refusal = "the data folder cannot be resolved: " + ec.message();
-        return std::nullopt;
-    }
-    const fs::path candidate = given.is_absolute() ? given : dataRoot / given;
-    const fs::path target = fs::weakly_canonical(fs::absolute(candidate, ec), ec);
-    if (ec) {
-        refusal = "it cannot be resolved: " + ec.message();
-        return std::nullopt;
-    }
-    if (!startsWith(target, root)) {
-        refusal = "it lies outside the data folder " + root.string();
-        return std::nullopt;
-    }
-    return target;
-}
-
 void UIListener::awake() { readList(); }
 
 void UIListener::readList() {
-    core::Log& log = engine().log();
-    std::string refusal;
-    const auto path = resolveUnderDataRoot(engine().dataRoot(), filePath, refusal);
-    if (!path) {
-        log.warning(fmt::format("UIListener on \"{}\": the button path list \"{}\" was not read: {}; no button becomes "
-                                "a native-ad button",
-                                object().name(), filePath, refusal));
-        return;
-    }
-    std::error_code ec;
+    core::DataRead list = engine().files().read(filePath);
     // Without a list no button is an ad button; the game plays on as it is.
-    if (!fs::is_regular_file(*path, ec)) return;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) {
-        log.warning(fmt::format("UIListener on \"{}\": the button path list {} could not be opened; no button "
-                                "becomes a native-ad button",
-                                object().name(), path->string()));
+    if (list.missing) return;
+    if (!list) {
+        engine().log().diagnostic(core::LogLevel::Warning,
+                                  fmt::format("UIListener on \"{}\": /filePath: the button path list was not read: {}; no "
+                                              "button becomes a native-ad button",
+                                              object().name(), list.error));
         return;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ADButtonPathList = parseButtonPathList(text);
+    ADButtonPathList = parseButtonPathList(list.bytes);
 }
 
 void UIListener::start() {

@@ -3,13 +3,12 @@
 //
 // The buttons are chosen by the button path list, a text file of full object
 // paths ("Canvas/Menu/MoreGames"), one per line, read from `filePath` under
-// the game's data folder when the component is created. At set-up every
+// the game's data (folder or archive) when the component is created; a path
+// that would lead outside the data is refused with one warning. At set-up every
 // listed button gets a click listener that asks the ad manager in charge for
 // a native ad; its other listeners stay.
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +29,6 @@ public:
     // the path, so lists with CR LF and with LF line ends both work; an entry
     // that is empty once its CR is gone names nothing.
     static bool listed(const std::vector<std::string>& entries, std::string_view path);
-    // Where `filePath` lies under `dataRoot`; nullopt, with the reason in
-    // `refusal`, when it would reach outside it (a ".." step, an absolute path
-    // elsewhere, a link that leads out).
-    static std::optional<std::filesystem::path> resolveUnderDataRoot(const std::filesystem::path& dataRoot,
-                                                                    const std::string& filePath,
-                                                                    std::string& refusal);
 
 protected:
     void awake() override;

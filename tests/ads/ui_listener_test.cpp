@@ -115,14 +115,16 @@ TEST_F(ButtonListener, ListOutsideTheDataFolderIsRefusedWithAClearLine) {
         t.step();
         EXPECT_EQ(listeners("Menu/Panel/Plain"), 0u) << "outside.txt names this button";
         EXPECT_TRUE(listener().buttonPathList().empty());
-        EXPECT_EQ(t.logCount("the button path list \"" + path + "\" was not read"), 1u);
+        EXPECT_EQ(t.logCount("/filePath: the button path list was not read"), 1u);
+        EXPECT_EQ(t.logCount("refused"), 1u);
     }
 }
 
-TEST_F(ButtonListener, AbsolutePathInsideTheDataFolderIsRead) {
+TEST_F(ButtonListener, AbsolutePathIsRefusedEvenInsideTheDataFolder) {
     const std::string inside = std::filesystem::absolute(std::string(PL_TEST_DATA) + "/ads/root/lists/crlf.txt").string();
     loadMenu(listAt(inside));
-    EXPECT_EQ(listeners("Menu/Panel/Listed"), 1u);
+    EXPECT_EQ(listeners("Menu/Panel/Listed"), 0u);
+    EXPECT_EQ(t.logCount("is an absolute path"), 1u);
 }
 
 TEST_F(ButtonListener, EmptyLineMatchesNoObjectEvenOneWithoutAName) {
@@ -181,28 +183,6 @@ TEST(ButtonPathList, MatchesAPathWithOrWithoutOneTrailingCarriageReturn) {
     EXPECT_FALSE(UIListener::listed(entries, "D")) << "only one CR is a line end";
     EXPECT_TRUE(UIListener::listed(entries, "D\r"));
     EXPECT_FALSE(UIListener::listed(entries, "A"));
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ButtonPathList, LinkLeadingOutOfTheDataFolderIsRefused) {
-    namespace fs = std::filesystem;
-    const fs::path base = fs::temp_directory_path() / ("pl_ads_link_" + std::to_string(::getpid()));
-    fs::remove_all(base);
-    fs::create_directories(base / "root");
-    { std::ofstream(base / "outside.txt") << "Menu/Panel/Plain\r\n"; }
-    { std::ofstream(base / "root" / "inside.txt") << "Menu/Panel/Listed\r\n"; }
-    fs::create_symlink(base / "outside.txt", base / "root" / "link.txt");
-
-    std::string refusal;
-    EXPECT_FALSE(UIListener::resolveUnderDataRoot(base / "root", "link.txt", refusal));
-    EXPECT_NE(refusal.find("outside the data folder"), std::string::npos) << refusal;
-    const auto inside = UIListener::resolveUnderDataRoot(base / "root", "./inside.txt", refusal);
-    ASSERT_TRUE(inside);
-    EXPECT_EQ(*inside, fs::weakly_canonical(base / "root" / "inside.txt"));
-    fs::remove_all(base);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -293,22 +291,24 @@ void AnimationClip::apply(SceneObject& root, float clipTime) const {
 }
 
 std::shared_ptr<AnimationClip> loadAnimationClip(Engine& engine, const std::string& name, std::string& error) {
-    const std::filesystem::path path = engine.assets().root() / "anims" / (name + ".json");
-    const std::string file = path.string();
-    if (name.empty() || name.find("..") != std::string::npos) {
-        error = file + ": \"" + name + "\" is not a clip name (a file name below anims/, without .json)";
+    DataFiles& files = engine.assets().files();
+    std::string refusal;
+    const auto normal = normaliseDataPath(name, refusal);
+    if (!normal) {
+        error = files.describe("anims/") + ": \"" + name + "\" is not a clip name (a file name below anims/, without .json): " +
+                refusal;
         return nullptr;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = file + ": cannot be read (no such clip?)";
+    const std::string relative = "anims/" + *normal + ".json";
+    const std::string file = files.describe(relative);
+    DataRead text = files.read(relative);
+    if (!text) {
+        error = text.error + (text.missing ? " (no such clip?)" : "");
         return nullptr;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(text.str());
+        doc = nlohmann::json::parse(text.bytes);
     } catch (const nlohmann::json::exception& e) {
         error = file + ": not valid JSON: " + e.what();
         return nullptr;

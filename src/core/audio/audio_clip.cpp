@@ -5,11 +5,13 @@
 #include <SDL2/SDL_rwops.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <optional>
 #include <utility>
+
+#include "core/data/data_files.h"
 
 namespace core {
 
@@ -24,10 +26,38 @@ std::string sdlError() {
 
 std::string inQuotes(std::string_view name) { return "'" + std::string(name) + "'"; }
 
-// Reads a WAV through SDL, which takes ownership of `rw`, and converts it to 16-bit mono or stereo.
+std::uint32_t littleEndian32(const std::byte* p) {
+    return std::to_integer<std::uint32_t>(p[0]) | (std::to_integer<std::uint32_t>(p[1]) << 8) |
+           (std::to_integer<std::uint32_t>(p[2]) << 16) | (std::to_integer<std::uint32_t>(p[3]) << 24);
+}
+
+// The size the data chunk of a RIFF/WAVE file announces, if it has one
+// within `bytes`; SDL would otherwise trust it when it sizes its buffers.
+std::optional<std::uint32_t> announcedWavData(std::span<const std::byte> bytes) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint32_t size = littleEndian32(bytes.data() + at + 4);
+        if (std::memcmp(bytes.data() + at, "data", 4) == 0) return size;
+        at += 8 + static_cast<std::size_t>(size) + (size & 1u);
+    }
+    return std::nullopt;
+}
+
+// Reads WAV bytes through SDL and converts them to 16-bit mono or stereo.
 // `name` (a path or label) and `what` make up the error texts; `clipName` names the clip.
-AudioClipResult decode(std::string_view clipName, std::string_view name, std::string_view what, SDL_RWops* rw) {
+AudioClipResult decode(std::string_view clipName, std::string_view name, std::string_view what,
+                       std::span<const std::byte> file) {
+    if (file.empty()) return failure(std::string(what) + " " + inQuotes(name) + " is empty");
+    if (file.size() > static_cast<std::size_t>(INT_MAX)) return failure(std::string(what) + " " + inQuotes(name) + " is too large");
+    if (const auto data = announcedWavData(file); data && *data > AudioClip::maxWavDataBytes) {
+        return failure(std::string(what) + " " + inQuotes(name) + " refused: its header announces " + std::to_string(*data) +
+                       " bytes of samples, past the cap of " + std::to_string(AudioClip::maxWavDataBytes));
+    }
     SDL_ClearError();
+    SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    if (!rw) return failure(std::string(what) + " " + inQuotes(name) + " could not be opened: " + sdlError());
     SDL_AudioSpec wavFormat{};
     Uint8* data = nullptr;
     Uint32 length = 0;
@@ -49,6 +79,12 @@ AudioClipResult decode(std::string_view clipName, std::string_view name, std::st
     std::size_t converted = length;
     std::vector<Uint8> bytes;
     if (cvt.needed) {
+        // SDL_ConvertAudio works in int lengths: a conversion that would
+        // pass INT_MAX is refused rather than left to overflow.
+        if (length > static_cast<Uint32>(INT_MAX / std::max(cvt.len_mult, 1))) {
+            SDL_FreeWAV(data);
+            return failure(std::string(what) + " " + inQuotes(name) + " refused: converted to 16-bit it would be too large");
+        }
         bytes.resize(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
         if (length > 0) std::memcpy(bytes.data(), data, length);
         SDL_FreeWAV(data);
@@ -107,22 +143,18 @@ AudioClipResult AudioClip::fromFloatSamples(std::string_view name, int sampleRat
 
 AudioClipResult AudioClip::decodeWav(std::string_view name, std::span<const std::byte> bytes) {
     if (bytes.empty()) return failure("sound data " + inQuotes(name) + " is empty");
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)));
-    if (!rw) return failure("sound data " + inQuotes(name) + " could not be opened: " + sdlError());
-    return decode(name, name, "sound data", rw);
+    return decode(name, name, "sound data", bytes);
 }
 
-AudioClipResult AudioClip::loadWav(const std::string& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return failure("sound file " + inQuotes(path) + " does not exist");
-    if (std::filesystem::is_directory(status))
-        return failure("sound file " + inQuotes(path) + " is a folder, not a file");
-    SDL_ClearError();
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) return failure("sound file " + inQuotes(path) + " could not be opened: " + sdlError());
-    // The game refers to clips by their short name; errors keep the full path so the file can be found.
-    return decode(std::filesystem::path(path).stem().string(), path, "sound file", rw);
+AudioClipResult AudioClip::loadWav(DataFiles& files, const std::string& path) {
+    DataRead r = files.read(path);
+    if (!r) return failure("sound file " + r.error);
+    const std::string label = files.describe(path);
+    // The game refers to clips by their short name; errors name the file so it can be found.
+    std::string_view clip = path;
+    if (const auto slash = clip.rfind('/'); slash != std::string_view::npos) clip.remove_prefix(slash + 1);
+    if (const auto dot = clip.rfind('.'); dot != std::string_view::npos && dot > 0) clip = clip.substr(0, dot);
+    return decode(clip, label, "sound file", std::as_bytes(std::span(r.bytes.data(), r.bytes.size())));
 }
 
 }  // namespace core

@@ -18,6 +18,8 @@
 
 namespace core {
 
+class DataFiles;
+
 class AudioClip;
 
 // Outcome of building or loading a clip: either `clip` is set or `error` says why not.
@@ -34,7 +36,10 @@ public:
     // Decodes a WAV file (any encoding SDL reads: PCM 8/16/24/32-bit, float,
     // ADPCM, A-law, mu-law) to 16-bit; more than two channels are mixed down to
     // stereo. The clip is named after the file without folder and extension.
-    static AudioClipResult loadWav(const std::string& path);
+    // `path` is a path of the game's data, read through `files`.
+    static AudioClipResult loadWav(DataFiles& files, const std::string& path);
+    // A WAV whose data chunk announces more than this is refused unread.
+    static constexpr std::uint32_t maxWavDataBytes = 16u << 20;
     // Same decoding from bytes already in memory; `name` is used for the clip and in errors.
     static AudioClipResult decodeWav(std::string_view name, std::span<const std::byte> bytes);
 

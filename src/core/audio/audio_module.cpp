@@ -2,6 +2,7 @@
 
 #include "core/audio/audio_clip.h"
 #include "core/audio/audio_source.h"
+#include "core/data/data_files.h"
 
 namespace core {
 
@@ -16,13 +17,15 @@ AudioSystem& installAudio(Engine& engine, std::unique_ptr<AudioDevice> device) {
     if (!device) device = AudioDevice::openDefault(engine.log());
     auto& system = engine.addSystem(std::make_unique<AudioSystem>(std::move(device)));
     engine.types().add<AudioSource>();
-    const auto folder = engine.assets().root() / "sounds";
-    engine.assets().setLoader<AudioClip>([folder](const std::string& name, std::string& error) -> std::shared_ptr<AudioClip> {
-        if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "..") {
-            error = "not a sound name";
+    engine.assets().setLoader<AudioClip>([files = engine.assets().sharedFiles()](const std::string& name,
+                                                                               std::string& error) -> std::shared_ptr<AudioClip> {
+        std::string refusal;
+        if (!normaliseDataPath(name, refusal) || name.find('/') != std::string::npos) {
+            error = "\"" + name + "\" is not a sound name (a file name below sounds/, without .wav)";
+            if (!refusal.empty()) error += ": " + refusal;
             return nullptr;
         }
-        AudioClipResult r = AudioClip::loadWav((folder / (name + ".wav")).string());
+        AudioClipResult r = AudioClip::loadWav(*files, "sounds/" + name + ".wav");
         if (!r) {
             error = r.error;
             return nullptr;

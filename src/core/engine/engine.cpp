@@ -11,14 +11,15 @@ namespace core {
 
 Engine::Engine(EngineConfig config)
     : dataRoot_(std::move(config.dataRoot)),
+      files_(DataFiles::openOrExplain(dataRoot_.string())),
       random_(config.seed),
       input_(log_),
       device_(log_, config.platform, std::move(config.urlOpener)),
       prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
       host_(config.host ? std::move(config.host) : std::make_unique<DesktopHostBridge>()),
       routines_(time_, log_),
-      assets_(dataRoot_),
-      templates_(*this, dataRoot_ / "templates"),
+      assets_(files_),
+      templates_(*this),
       loader_(*this),
       scene_(*this),
       scenes_(*this),

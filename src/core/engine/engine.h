@@ -15,6 +15,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "core/data/data_files.h"
 #include "core/device/device.h"
 #include "core/host/host_bridge.h"
 #include "core/input/input.h"
@@ -52,6 +53,7 @@ public:
 };
 
 struct EngineConfig {
+    // A data folder or a .zip archive of the same tree (see core/data/data_files.h).
     std::filesystem::path dataRoot = "data";
     std::unique_ptr<PrefStore> prefs;      // default: in memory
     std::unique_ptr<HostBridge> host;      // default: the desktop bridge (no host)
@@ -85,6 +87,9 @@ public:
     Scene& scene() { return scene_; }
     SceneManager& scenes() { return scenes_; }
     const std::filesystem::path& dataRoot() const { return dataRoot_; }
+    // The only way to the game's data files.
+    DataFiles& files() { return *files_; }
+    const std::shared_ptr<DataFiles>& sharedFiles() const { return files_; }
 
     // Applies the project's input map to the virtual buttons.
     void applyProjectInput();
@@ -140,6 +145,7 @@ private:
     void deliverHostMessages();
 
     std::filesystem::path dataRoot_;
+    std::shared_ptr<DataFiles> files_;
     Log log_;
     Time time_;
     Random random_;

@@ -1,7 +1,8 @@
 #include "core/log/log.h"
 
+#include <SDL2/SDL_log.h>
+
 #include <algorithm>
-#include <cstdio>
 
 namespace core {
 
@@ -14,19 +15,26 @@ const char* toString(LogLevel level) {
     return "?";
 }
 
-Log::Log() : sink_(stderrSink()) {}
+Log::Log() : sink_(platformSink()) {}
 
-Log::Sink Log::stderrSink() {
+Log::Sink Log::platformSink() {
     return [](LogLevel level, std::string_view text) {
-        std::fprintf(stderr, "[%s] %.*s\n", toString(level), static_cast<int>(text.size()), text.data());
+        const SDL_LogPriority priority = level == LogLevel::Error     ? SDL_LOG_PRIORITY_ERROR
+                                         : level == LogLevel::Warning ? SDL_LOG_PRIORITY_WARN
+                                                                      : SDL_LOG_PRIORITY_INFO;
+        SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, priority, "%.*s", static_cast<int>(text.size()), text.data());
     };
 }
 
-void Log::write(LogLevel level, std::string_view text) {
+void Log::write(LogLevel level, std::string_view text) { emit(level, text, false); }
+
+void Log::diagnostic(LogLevel level, std::string_view text) { emit(level, text, true); }
+
+void Log::emit(LogLevel level, std::string_view text, bool always) {
     Sink sink;
     {
         std::lock_guard lock(mutex_);
-        if (!enabled_) return;
+        if (!enabled_ && !always) return;
         history_.push_back({level, std::string(text)});
         if (history_.size() > historyLimit) history_.pop_front();
         sink = sink_;
@@ -40,7 +48,7 @@ void Log::warnOnce(std::string_view key, std::string_view text) {
         if (std::find(onceKeys_.begin(), onceKeys_.end(), key) != onceKeys_.end()) return;
         onceKeys_.emplace_back(key);
     }
-    warning(text);
+    diagnostic(LogLevel::Warning, text);
 }
 
 void Log::setEnabled(bool enabled) {

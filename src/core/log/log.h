@@ -1,8 +1,13 @@
 // Log: the engine's diagnostic channel, one per engine instance.
 //
-// Lines go to a sink (stderr by default) and are kept in a bounded history so
-// that tests can read what was logged. The global switch drops every later
-// line, as the game's ad layer requires once it has started.
+// Lines go to a sink (the platform's log by default: SDL's logging, which is
+// logcat on Android and stderr on the desktop) and are kept in a bounded
+// history so that tests can read what was logged. The global switch drops
+// every later line of the game and of message dispatch, as the game's ad
+// layer requires once it has started; the engine's diagnostics that a player
+// or developer needs to find a fault (a refused scene or data file, a
+// missing font or sound device, a preference store that cannot write) are
+// written with diagnostic() and reach the sink whatever the switch says.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +37,11 @@ public:
     void warning(std::string_view text) { write(LogLevel::Warning, text); }
     void error(std::string_view text) { write(LogLevel::Error, text); }
     void write(LogLevel level, std::string_view text);
+    // A line the switch does not silence (see the header comment).
+    void diagnostic(LogLevel level, std::string_view text);
 
-    // Logs `text` as a warning the first time `key` is seen, never again.
-    // For fallbacks a player should hear about once (no font, no sound card).
+    // Logs `text` as a diagnostic warning the first time `key` is seen, never
+    // again. For fallbacks a player should hear about once (no font, no sound card).
     void warnOnce(std::string_view key, std::string_view text);
 
     void setEnabled(bool enabled);
@@ -42,10 +49,11 @@ public:
 
     // Replaces where lines go; an empty sink silences output but history is kept.
     void setSink(Sink sink);
-    // Sink that writes "[level] text" lines to stderr.
-    static Sink stderrSink();
+    // Sink that writes to the platform's log through SDL (SDL_LogMessage in
+    // the application category, at the line's priority).
+    static Sink platformSink();
 
-    // History of lines written while enabled, oldest first (bounded).
+    // History of lines written while enabled, and of diagnostics, oldest first (bounded).
     std::vector<LogLine> lines() const;
     // How many history lines contain `needle`.
     std::size_t count(std::string_view needle) const;
@@ -54,6 +62,8 @@ public:
     static constexpr std::size_t historyLimit = 4096;
 
 private:
+    void emit(LogLevel level, std::string_view text, bool always);
+
     mutable std::mutex mutex_;
     bool enabled_ = true;
     Sink sink_;

@@ -174,7 +174,7 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path, 
                               ") and cannot be moved aside to " + aside + ": " + error);
             return store;
         }
-        log.warning("preferences: " + path + " was not a usable preference file (" + attempt.detail +
+        log.diagnostic(LogLevel::Warning, "preferences: " + path + " was not a usable preference file (" + attempt.detail +
                     "); moved it to " + aside + " and started a fresh one");
         attempt = store->connect();
     }
@@ -471,7 +471,7 @@ bool SqlitePrefStore::run(sqlite3_stmt* statement) {
 
 void SqlitePrefStore::afterWrite(bool ok) {
     if (ok) {
-        if (behind_) log_.info("preferences: saving to " + path_ + " again");
+        if (behind_) log_.diagnostic(LogLevel::Info, "preferences: saving to " + path_ + " again");
         behind_ = false;
         return;
     }
@@ -482,7 +482,7 @@ void SqlitePrefStore::afterWrite(bool ok) {
 void SqlitePrefStore::cannotSave(std::string_view reason) {
     if (warned_) return;
     warned_ = true;
-    log_.warning("preferences cannot be saved: " + std::string(reason) +
+    log_.diagnostic(LogLevel::Warning, "preferences cannot be saved: " + std::string(reason) +
                  "; this session's changes are kept in memory only");
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "core/data/data_files.h"
 #include "core/log/log.h"
 
 namespace core {
@@ -79,27 +80,50 @@ std::vector<std::string> Font::systemFallbacks() {
 
 std::shared_ptr<Font> Font::load(const std::string& preferredPath, Log& log,
                                  const std::vector<std::string>& fallbacks) {
+    return loadChain(nullptr, preferredPath, log, fallbacks);
+}
+
+std::shared_ptr<Font> Font::loadFromData(DataFiles& files, const std::string& dataPath, Log& log,
+                                         const std::vector<std::string>& fallbacks) {
+    return loadChain(&files, dataPath, log, fallbacks);
+}
+
+std::shared_ptr<Font> Font::loadChain(DataFiles* files, const std::string& preferredPath, Log& log,
+                                      const std::vector<std::string>& fallbacks) {
     std::shared_ptr<Font> font(new Font(log));
     if (!font->library_.ok()) {
         log.warnOnce("render.font.none", fmt::format("no font found: {}; text will not be shown", font->library_.error()));
         return font;
     }
 
-    std::vector<std::string> candidates;
-    if (!preferredPath.empty()) candidates.push_back(preferredPath);
-    candidates.insert(candidates.end(), fallbacks.begin(), fallbacks.end());
-
+    // The game's own font comes from its data (through SDL's file API, so an
+    // APK's assets work too); the fallbacks are the system's font files.
+    std::string preferredLabel = preferredPath;
     std::string preferredError;
-    for (const auto& path : candidates) {
+    if (!preferredPath.empty()) {
+        TTF_Font* ttf = nullptr;
+        if (files) {
+            preferredLabel = files->describe(preferredPath);
+            if (SDL_RWops* rw = files->openStream(preferredPath, maxFontFileBytes, preferredError)) {
+                ttf = TTF_OpenFontRW(rw, 1, probeSize);
+                if (!ttf) preferredError = TTF_GetError();
+            }
+        } else {
+            ttf = TTF_OpenFont(preferredPath.c_str(), probeSize);
+            if (!ttf) preferredError = TTF_GetError();
+        }
+        if (ttf) font->faces_.push_back({preferredLabel, ttf, probeSize});
+    }
+
+    std::vector<std::string> candidates;
+    if (!preferredPath.empty()) candidates.push_back(preferredLabel);
+    for (const auto& path : fallbacks) {
+        candidates.push_back(path);
         const bool seen = std::any_of(font->faces_.begin(), font->faces_.end(),
                                       [&](const Face& f) { return f.path == path; });
         if (seen) continue;
         TTF_Font* ttf = TTF_OpenFont(path.c_str(), probeSize);
-        if (!ttf) {
-            if (!preferredPath.empty() && path == preferredPath) preferredError = TTF_GetError();
-            continue;
-        }
-        font->faces_.push_back({path, ttf, probeSize});
+        if (ttf) font->faces_.push_back({path, ttf, probeSize});
     }
 
     if (font->faces_.empty()) {
@@ -107,7 +131,7 @@ std::shared_ptr<Font> Font::load(const std::string& preferredPath, Log& log,
                      fmt::format("no font found (tried {}); text will not be shown", fmt::join(candidates, ", ")));
     } else if (!preferredError.empty()) {
         log.warnOnce("render.font.fallback", fmt::format("font '{}' cannot be loaded ({}); using '{}' instead",
-                                                         preferredPath, preferredError, font->faces_.front().path));
+                                                         preferredLabel, preferredError, font->faces_.front().path));
     }
     return font;
 }

@@ -22,6 +22,7 @@ struct _TTF_Font;
 
 namespace core {
 
+class DataFiles;
 class Log;
 
 class Font {
@@ -31,6 +32,9 @@ public:
     // warning per Log, however many fonts fail.
     static std::shared_ptr<Font> load(const std::string& preferredPath, Log& log,
                                       const std::vector<std::string>& fallbacks = systemFallbacks());
+    // As load, with the preferred font a file of the game's data.
+    static std::shared_ptr<Font> loadFromData(DataFiles& files, const std::string& dataPath, Log& log,
+                                              const std::vector<std::string>& fallbacks = systemFallbacks());
     // CJK system fonts first (WenQuanYi, Noto CJK), then DejaVu.
     static std::vector<std::string> systemFallbacks();
 
@@ -57,6 +61,8 @@ public:
     static constexpr int maxPixelSize = 512;
 
 private:
+    static std::shared_ptr<Font> loadChain(DataFiles* files, const std::string& preferredPath, Log& log,
+                                           const std::vector<std::string>& fallbacks);
     struct Face {
         std::string path;
         _TTF_Font* ttf = nullptr;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "core/render/sdl_library.h"
@@ -34,10 +33,39 @@ PngSaveResult savePng(const Image& image, const std::string& path) {
 PngLoadResult loadPng(const std::string& path) {
     const std::string what = "cannot load PNG '" + path + "': ";
     if (path.empty()) return {{}, what + "no file name given"};
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return {{}, what + SDL_GetError()};
+    const Sint64 size = SDL_RWsize(rw);
+    if (size < 0 || size > std::int64_t{256} << 20) {
+        SDL_RWclose(rw);
+        return {{}, what + "not a readable file of a sensible size"};
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const std::size_t got = size > 0 ? SDL_RWread(rw, bytes.data(), 1, bytes.size()) : 0;
+    SDL_RWclose(rw);
+    bytes.resize(got);
+    return decodePng(bytes, path);
+}
+
+PngLoadResult decodePng(std::string_view bytes, const std::string& label) {
+    const std::string what = "cannot load PNG '" + label + "': ";
+    PngHeader header;
+    if (!readPngHeader(bytes, header)) {
+        if (bytes.empty()) return {{}, what + "the file is empty"};
+        return {{}, what + "not a PNG picture (no valid PNG signature and image header)"};
+    }
+    if (header.width > maxPictureSide || header.height > maxPictureSide ||
+        std::int64_t{header.width} * header.height > maxPicturePixels) {
+        return {{}, what + "refused: it announces " + std::to_string(header.width) + "x" + std::to_string(header.height) +
+                        " pixels, past the cap of " + std::to_string(maxPictureSide) + " a side and " +
+                        std::to_string(maxPicturePixels) + " in all"};
+    }
     ImageLibrary library;
     if (!library.ok()) return {{}, what + library.error()};
 
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return {{}, what + SDL_GetError()};
+    SDL_Surface* loaded = IMG_LoadTyped_RW(rw, 1, "PNG");
     if (!loaded) return {{}, what + IMG_GetError()};
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
@@ -81,16 +109,14 @@ bool allowedDepth(unsigned colourType, unsigned depth) {
 
 }  // namespace
 
-bool readPngHeader(const std::string& path, PngHeader& out) {
+bool readPngHeader(std::string_view bytes, PngHeader& out) {
     // Signature (8), then the IHDR chunk: length (4), type (4), 13 bytes of data, CRC (4).
     constexpr std::size_t headerBytes = 33;
     constexpr std::array<unsigned char, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+    if (bytes.size() < headerBytes) return false;
     std::array<unsigned char, headerBytes> h{};
-    const std::size_t read = std::fread(h.data(), 1, h.size(), file);
-    std::fclose(file);
-    if (read != h.size() || !std::equal(signature.begin(), signature.end(), h.begin())) return false;
+    std::memcpy(h.data(), bytes.data(), h.size());
+    if (!std::equal(signature.begin(), signature.end(), h.begin())) return false;
     if (bigEndian32(&h[8]) != 13 || std::memcmp(&h[12], "IHDR", 4) != 0) return false;
     // The CRC covers the chunk type and its data.
     if (SDL_crc32(0, &h[12], 17) != bigEndian32(&h[29])) return false;

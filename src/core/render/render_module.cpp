@@ -23,9 +23,9 @@ void installRendering(Engine& engine, std::unique_ptr<RenderDevice> device) {
     engine.types().add<SpriteRenderer>();
     engine.types().add<ParticleSystem>();
     engine.types().add<SleepOffscreen>();
-    const auto folder = engine.assets().root() / "sprites";
-    engine.assets().setLoader<Sprite>(
-        [folder](const std::string& name, std::string& error) { return loadSpriteAsset(folder, name, error); });
+    engine.assets().setLoader<Sprite>([files = engine.assets().sharedFiles()](const std::string& name, std::string& error) {
+        return loadSpriteAsset(*files, name, error);
+    });
     if (!engine.system<ParticleSimulator>()) {
         // A copy of the engine's generator: reading it leaves the game's sequence untouched.
         Random copy = engine.random();

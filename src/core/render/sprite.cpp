@@ -1,5 +1,6 @@
 #include "core/render/sprite.h"
 
+#include "core/data/data_files.h"
 #include "core/log/log.h"
 #include "core/render/png_file.h"
 #include "core/render/render_device.h"
@@ -18,28 +19,22 @@ std::shared_ptr<Sprite> Sprite::fromImage(Image image, float pixelsPerUnit, std:
     return std::make_shared<Sprite>(std::move(image), pixelsPerUnit, std::move(name));
 }
 
-std::shared_ptr<Sprite> Sprite::loadPng(const std::filesystem::path& file, float pixelsPerUnit, std::string& error) {
-    PngLoadResult r = core::loadPng(file.string());
-    if (!r.ok()) {
-        error = r.error;
-        return nullptr;
-    }
-    return fromImage(std::move(r.image), pixelsPerUnit, file.stem().string());
-}
-
-std::shared_ptr<Sprite> Sprite::fromPngFile(std::filesystem::path file, PngHeader size, float pixelsPerUnit,
-                                            std::string name) {
+std::shared_ptr<Sprite> Sprite::fromPngBytes(std::string bytes, std::string label, PngHeader size, float pixelsPerUnit,
+                                             std::string name) {
     auto sprite = std::make_shared<Sprite>(Image{}, pixelsPerUnit, std::move(name));
     sprite->width_ = size.width;
     sprite->height_ = size.height;
-    sprite->pending_ = std::move(file);
+    sprite->pending_ = std::move(bytes);
+    sprite->pendingLabel_ = std::move(label);
+    sprite->pendingDecode_ = true;
     return sprite;
 }
 
 const Image& Sprite::image() const {
-    if (!pending_.empty()) {
-        PngLoadResult r = core::loadPng(pending_.string());
-        pending_.clear();
+    if (pendingDecode_) {
+        PngLoadResult r = core::decodePng(pending_, pendingLabel_);
+        pendingDecode_ = false;
+        std::string().swap(pending_);
         if (r.ok()) image_ = std::move(r.image);
         else decodeError_ = std::move(r.error);
     }
@@ -55,7 +50,7 @@ std::shared_ptr<Texture> Sprite::texture(RenderDevice& device) const {
     if (refused_) return nullptr;
     const Image& pixels = image();
     if (!decodeError_.empty()) {
-        device.log().error(decodeError_);
+        device.log().diagnostic(LogLevel::Error, decodeError_);
         refused_ = true;
         return nullptr;
     }
@@ -65,22 +60,27 @@ std::shared_ptr<Texture> Sprite::texture(RenderDevice& device) const {
     return texture_;
 }
 
-std::shared_ptr<Sprite> loadSpriteAsset(const std::filesystem::path& folder, const std::string& name,
-                                        std::string& error) {
-    const std::filesystem::path relative(name);
-    bool acceptable = !name.empty() && relative.is_relative() && name.find('\\') == std::string::npos;
-    for (const auto& part : relative)
-        if (part == ".." || part == ".") acceptable = false;
-    if (!acceptable) {
-        error = "\"" + name + "\" is not a sprite name";
+std::shared_ptr<Sprite> loadSpriteAsset(DataFiles& files, const std::string& name, std::string& error) {
+    std::string refusal;
+    const auto normal = normaliseDataPath(name, refusal);
+    if (!normal) {
+        error = "\"" + name + "\" is not a sprite name: " + refusal;
         return nullptr;
     }
-    auto file = folder / (name + ".png");
-    if (PngHeader header; readPngHeader(file.string(), header))
-        return Sprite::fromPngFile(std::move(file), header, Sprite::defaultPixelsPerUnit, name);
-    // Missing, damaged at the start, or not a PNG at all: decoding now lets
-    // the scene that names it fail with the reason, as any unreadable file does.
-    PngLoadResult r = loadPng(file.string());
+    const std::string relative = "sprites/" + *normal + ".png";
+    DataRead file = files.read(relative);
+    if (!file) {
+        error = file.error;
+        return nullptr;
+    }
+    std::string label = files.describe(relative);
+    PngHeader header;
+    if (readPngHeader(file.bytes, header) && header.width <= maxPictureSide && header.height <= maxPictureSide &&
+        std::int64_t{header.width} * header.height <= maxPicturePixels)
+        return Sprite::fromPngBytes(std::move(file.bytes), std::move(label), header, Sprite::defaultPixelsPerUnit, name);
+    // Not a PNG, damaged at the start or too large: decoding now lets the
+    // scene that names it fail with the reason, as any unreadable file does.
+    PngLoadResult r = decodePng(file.bytes, label);
     if (!r.ok()) {
         error = r.error;
         return nullptr;

@@ -13,7 +13,6 @@
 // run shows none, so decoding them all at load would only delay the start.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,6 +21,8 @@
 #include "core/render/png_file.h"
 
 namespace core {
+
+class DataFiles;
 
 class RenderDevice;
 class Texture;
@@ -34,12 +35,10 @@ public:
     explicit Sprite(Image image, float pixelsPerUnit = defaultPixelsPerUnit, std::string name = {});
     static std::shared_ptr<Sprite> fromImage(Image image, float pixelsPerUnit = defaultPixelsPerUnit,
                                              std::string name = {});
-    // Null, with `error` naming the file and the cause, when the PNG cannot be read.
-    static std::shared_ptr<Sprite> loadPng(const std::filesystem::path& file, float pixelsPerUnit,
-                                           std::string& error);
-    // A sprite of `file`, a PNG whose header declared `size`, decoded on first use.
-    static std::shared_ptr<Sprite> fromPngFile(std::filesystem::path file, PngHeader size,
-                                               float pixelsPerUnit = defaultPixelsPerUnit, std::string name = {});
+    // A sprite of the PNG `bytes` (named `label` in errors), whose header
+    // declared `size`, decoded on first use.
+    static std::shared_ptr<Sprite> fromPngBytes(std::string bytes, std::string label, PngHeader size,
+                                                float pixelsPerUnit = defaultPixelsPerUnit, std::string name = {});
 
     const std::string& name() const { return name_; }
     // The pixels, decoded now if the sprite waits on its file; empty when that
@@ -50,7 +49,7 @@ public:
     const std::string& decodeError() const { return decodeError_; }
     // Decodes the file now if the sprite still waits on it; true when it did.
     bool decodePending() const {
-        if (pending_.empty()) return false;
+        if (!pendingDecode_) return false;
         image();
         return true;
     }
@@ -70,17 +69,20 @@ private:
     int width_;
     int height_;
     float pixelsPerUnit_;
-    // The PNG still to decode; empty once decoded (or tried) and for sprites made from an Image.
-    mutable std::filesystem::path pending_;
+    // The PNG still to decode, and the file it came from; cleared once
+    // decoded (or tried), unused for sprites made from an Image.
+    mutable std::string pending_;
+    mutable std::string pendingLabel_;
+    mutable bool pendingDecode_ = false;
     mutable std::string decodeError_;
     mutable std::shared_ptr<Texture> texture_;
     mutable bool refused_ = false;
 };
 
-// The sprite asset `name` from `<folder>/<name>.png`. Names may name
-// subfolders ("ui/arrow") but never leave the folder. Null with `error` filled
-// when the name is not acceptable or the file cannot be read.
-std::shared_ptr<Sprite> loadSpriteAsset(const std::filesystem::path& folder, const std::string& name,
-                                        std::string& error);
+// The sprite asset `name` from `sprites/<name>.png` of `files`. Names may
+// name subfolders ("ui/arrow") but never leave the folder. Null with `error`
+// filled when the name is not acceptable or the file cannot be read, is not a
+// PNG, or announces a size past the caps of png_file.h.
+std::shared_ptr<Sprite> loadSpriteAsset(DataFiles& files, const std::string& name, std::string& error);
 
 }  // namespace core

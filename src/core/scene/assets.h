@@ -5,22 +5,24 @@
 // file that names it.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
 
+#include "core/data/data_files.h"
 #include "core/scene/field_codec.h"
 
 namespace core {
 
 class Assets {
 public:
-    explicit Assets(std::filesystem::path root) : root_(std::move(root)) {}
+    explicit Assets(std::shared_ptr<DataFiles> files) : files_(std::move(files)) {}
 
-    const std::filesystem::path& root() const { return root_; }
+    // Where loaders read from: every asset file comes through here.
+    DataFiles& files() const { return *files_; }
+    const std::shared_ptr<DataFiles>& sharedFiles() const { return files_; }
 
     template <class T>
     using Loader = std::function<std::shared_ptr<T>(const std::string& name, std::string& error)>;
@@ -63,7 +65,7 @@ public:
 
 private:
     using Key = std::pair<std::type_index, std::string>;
-    std::filesystem::path root_;
+    std::shared_ptr<DataFiles> files_;
     std::map<std::type_index, std::function<std::shared_ptr<void>(const std::string&, std::string&)>> loaders_;
     std::map<Key, std::shared_ptr<void>> cache_;
 };

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/data/data_files.h"
 #include "core/scene/load_context.h"
 
 namespace core {
@@ -76,7 +77,15 @@ bool parseProject(std::string_view text, const std::string& file, Project& out, 
                     errors.push_back(where(file, path) + ": a scene needs a name");
                     continue;
                 }
-                if (e.file.empty()) e.file = "scenes/" + e.name + ".json";
+                const bool named = e.file.empty();
+                if (named) e.file = "scenes/" + e.name + ".json";
+                std::string refusal;
+                if (auto normal = normaliseDataPath(e.file, refusal)) {
+                    e.file = *normal;
+                } else {
+                    errors.push_back(where(file, named ? path : path + "/file") + ": refused: " + refusal);
+                    continue;
+                }
                 if (!seen.insert(e.name).second) {
                     errors.push_back(where(file, path) + ": scene \"" + e.name + "\" is listed twice");
                     continue;

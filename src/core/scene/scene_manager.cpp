@@ -1,8 +1,5 @@
 #include "core/scene/scene_manager.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 
 #include "core/engine/engine.h"
@@ -10,24 +7,11 @@
 
 namespace core {
 
-namespace {
-
-bool readFile(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
-}  // namespace
-
 std::vector<std::string> SceneManager::loadProject() {
-    const auto path = engine_.dataRoot() / "project.json";
-    std::string text;
-    if (!readFile(path, text)) return {path.string() + ": cannot be read (is the data folder there?)"};
-    return loadProjectJson(text, path.string());
+    DataFiles& files = engine_.files();
+    DataRead file = files.read("project.json");
+    if (!file) return {file.error + (file.missing ? " (is the data folder there?)" : "")};
+    return loadProjectJson(file.bytes, files.describe("project.json"));
 }
 
 std::vector<std::string> SceneManager::loadProjectJson(std::string_view text, const std::string& file) {
@@ -38,7 +22,7 @@ std::vector<std::string> SceneManager::loadProjectJson(std::string_view text, co
 
 void SceneManager::requestLoad(std::string_view name) {
     if (project_.sceneIndex(name) < 0) {
-        engine_.log().error(fmt::format("Scene \"{}\" cannot be loaded: it is not in the scene list of project.json", name));
+        engine_.log().diagnostic(LogLevel::Error, fmt::format("Scene \"{}\" cannot be loaded: it is not in the scene list of project.json", name));
         return;
     }
     pending_ = std::string(name);
@@ -46,7 +30,7 @@ void SceneManager::requestLoad(std::string_view name) {
 
 void SceneManager::requestLoad(int index) {
     if (index < 0 || index >= static_cast<int>(project_.scenes.size())) {
-        engine_.log().error(fmt::format("Scene index {} cannot be loaded: the scene list has {} scenes", index,
+        engine_.log().diagnostic(LogLevel::Error, fmt::format("Scene index {} cannot be loaded: the scene list has {} scenes", index,
                                         project_.scenes.size()));
         return;
     }
@@ -74,18 +58,20 @@ bool SceneManager::loadNow(std::string_view name) {
     const int index = project_.sceneIndex(name);
     if (index < 0) {
         lastErrors_ = {fmt::format("Scene \"{}\" is not in the scene list of project.json", name)};
-        engine_.log().error(lastErrors_.front());
+        engine_.log().diagnostic(LogLevel::Error, lastErrors_.front());
         return false;
     }
-    const auto path = engine_.dataRoot() / project_.scenes[static_cast<std::size_t>(index)].file;
-    std::string text;
+    DataFiles& files = engine_.files();
+    const std::string& relative = project_.scenes[static_cast<std::size_t>(index)].file;
+    const std::string path = files.describe(relative);
+    DataRead file = files.read(relative);
     nlohmann::json doc;
-    if (!readFile(path, text)) {
-        lastErrors_ = {path.string() + ": cannot be read"};
-    } else if (parse(text, path.string(), doc)) {
-        return load(std::string(name), index, doc, path.string());
+    if (!file) {
+        lastErrors_ = {file.error};
+    } else if (parse(file.bytes, path, doc)) {
+        return load(std::string(name), index, doc, path);
     }
-    for (const auto& e : lastErrors_) engine_.log().error(e);
+    for (const auto& e : lastErrors_) engine_.log().diagnostic(LogLevel::Error, e);
     return false;
 }
 
@@ -93,7 +79,7 @@ bool SceneManager::loadFromJson(std::string_view name, std::string_view json, co
     nlohmann::json doc;
     const std::string label = file.empty() ? std::string(name) + ".json" : file;
     if (!parse(json, label, doc)) {
-        for (const auto& e : lastErrors_) engine_.log().error(e);
+        for (const auto& e : lastErrors_) engine_.log().diagnostic(LogLevel::Error, e);
         return false;
     }
     return load(std::string(name), project_.sceneIndex(name), doc, label);
@@ -104,8 +90,8 @@ bool SceneManager::load(const std::string& name, int index, const nlohmann::json
     auto roots = engine_.loader().buildScene(doc, ctx);
     if (!ctx.ok()) {
         lastErrors_ = ctx.errors();
-        for (const auto& e : lastErrors_) engine_.log().error(e);
-        engine_.log().error(fmt::format("Scene \"{}\" was not loaded: {} error(s) in {}", name, lastErrors_.size(), file));
+        for (const auto& e : lastErrors_) engine_.log().diagnostic(LogLevel::Error, e);
+        engine_.log().diagnostic(LogLevel::Error, fmt::format("Scene \"{}\" was not loaded: {} error(s) in {}", name, lastErrors_.size(), file));
         return false;
     }
     lastErrors_.clear();

@@ -1,8 +1,5 @@
 #include "core/scene/templates.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "core/engine/engine.h"
 #include "core/log/log.h"
 #include "core/scene/load_context.h"
@@ -25,7 +22,7 @@ std::shared_ptr<const Template> Templates::find(const std::string& name, LoadCon
     if (auto it = cache_.find(name); it != cache_.end()) return it->second;
     auto report = [&](const std::string& message) {
         if (ctx) ctx->fail(message);
-        else engine_.log().error(message);
+        else engine_.log().diagnostic(LogLevel::Error, message);
     };
     if (loading_.count(name)) {
         report("template \"" + name + "\" contains itself");
@@ -36,23 +33,23 @@ std::shared_ptr<const Template> Templates::find(const std::string& name, LoadCon
         report("\"" + name + "\" is not a template name");
         return nullptr;
     }
-    const auto path = directory_ / (name + ".json");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        report("no template \"" + name + "\" (" + path.string() + " cannot be read)");
+    DataFiles& files = engine_.files();
+    const std::string relative = "templates/" + name + ".json";
+    const std::string path = files.describe(relative);
+    DataRead file = files.read(relative);
+    if (!file) {
+        report("no template \"" + name + "\" (" + file.error + ")");
         return nullptr;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
     nlohmann::json data;
     try {
-        data = nlohmann::json::parse(ss.str());
+        data = nlohmann::json::parse(file.bytes);
     } catch (const nlohmann::json::exception& e) {
-        report("template \"" + name + "\": " + path.string() + ": not valid JSON (" + e.what() + ")");
+        report("template \"" + name + "\": " + path + ": not valid JSON (" + e.what() + ")");
         return nullptr;
     }
     std::vector<std::string> errors;
-    auto t = check(std::make_shared<Template>(name, path.string(), std::move(data)), errors);
+    auto t = check(std::make_shared<Template>(name, path, std::move(data)), errors);
     if (!t) {
         for (const auto& e : errors) report("template \"" + name + "\": " + e);
         return nullptr;

@@ -19,7 +19,8 @@ class LoadContext;
 
 class Templates {
 public:
-    Templates(Engine& engine, std::filesystem::path directory) : engine_(engine), directory_(std::move(directory)) {}
+    // Templates live in templates/<name>.json of the engine's data.
+    explicit Templates(Engine& engine) : engine_(engine) {}
 
     // The template of that name, loading and checking it on first use. On
     // failure records the error in `ctx` when given, else logs it, and returns nullptr.
@@ -32,7 +33,6 @@ private:
     std::shared_ptr<const Template> check(std::shared_ptr<Template> t, std::vector<std::string>& errors);
 
     Engine& engine_;
-    std::filesystem::path directory_;
     std::map<std::string, std::shared_ptr<const Template>, std::less<>> cache_;
     std::set<std::string, std::less<>> loading_;
 };

@@ -184,12 +184,7 @@ bool UiSystem::heldOver(const UIButton& button) const {
 std::shared_ptr<Font> UiSystem::font(const std::string& file) {
     auto it = fonts_.find(file);
     if (it != fonts_.end()) return it->second;
-    std::string path;
-    if (!file.empty()) {
-        const std::filesystem::path p(file);
-        path = (p.is_absolute() ? p : engine_.dataRoot() / p).string();
-    }
-    auto loaded = Font::load(path, engine_.log());
+    auto loaded = Font::loadFromData(engine_.files(), file, engine_.log());
     fonts_[file] = loaded;
     return loaded;
 }

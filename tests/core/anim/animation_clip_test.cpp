@@ -177,7 +177,7 @@ TEST(AnimationClipFile, UnreadableFilesAreErrorsThatNameTheFile) {
     EXPECT_FALSE(t->assets().get<core::AnimationClip>("cut", &error));
     EXPECT_NE(error.find("cut.json: not valid JSON"), std::string::npos) << error;
     EXPECT_FALSE(t->assets().get<core::AnimationClip>("missing", &error));
-    EXPECT_NE(error.find("missing.json: cannot be read"), std::string::npos) << error;
+    EXPECT_NE(error.find("missing.json: no such file"), std::string::npos) << error;
     EXPECT_FALSE(t->assets().get<core::AnimationClip>("../cut", &error));
     EXPECT_NE(error.find("is not a clip name"), std::string::npos) << error;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <vector>
+#include "core/data/data_files.h"
 #include "support/temp_dir.h"
 
 namespace core {
@@ -94,7 +95,10 @@ TEST_P(WavDecoding, WrittenFileLoadsBackAs16Bit) {
     const std::string path = dir.file("jump_sound.wav");
     writeFile(path, wavBytes(c.formatTag, c.channels, c.sampleRate, c.bitsPerSample, c.data));
 
-    const AudioClipResult result = AudioClip::loadWav(path);
+    std::string error;
+    const auto files = DataFiles::open(dir.path().string(), error);
+    ASSERT_TRUE(files) << error;
+    const AudioClipResult result = AudioClip::loadWav(*files, "jump_sound.wav");
     ASSERT_TRUE(result.ok()) << result.error;
     const AudioClip& clip = *result.clip;
     EXPECT_EQ(clip.name(), "jump_sound");
@@ -185,7 +189,10 @@ TEST_P(BadWavFile, GivesAnErrorNamingTheFile) {
     else if (c.createFile)
         writeFile(path, c.contents);
 
-    const AudioClipResult result = AudioClip::loadWav(path);
+    std::string error;
+    const auto files = DataFiles::open(dir.path().string(), error);
+    ASSERT_TRUE(files) << error;
+    const AudioClipResult result = AudioClip::loadWav(*files, "broken.wav");
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.clip, nullptr);
     EXPECT_NE(result.error.find(path), std::string::npos) << result.error;
@@ -194,9 +201,9 @@ TEST_P(BadWavFile, GivesAnErrorNamingTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadWavFile,
-                         ::testing::Values(BadFileCase{"missing", {}, false, false, "does not exist"},
+                         ::testing::Values(BadFileCase{"missing", {}, false, false, "no such file"},
                                            BadFileCase{"folder", {}, false, true, "is a folder"},
-                                           BadFileCase{"empty", {}, true, false, "is not a readable WAV file"},
+                                           BadFileCase{"empty", {}, true, false, "is empty"},
                                            BadFileCase{"garbage", textBytes("this is not a sound at all, just text"),
                                                        true, false, "is not a readable WAV file"},
                                            BadFileCase{"header cut short", textBytes("RIFF\x24\x00\x00\x00WAVEfmt "),

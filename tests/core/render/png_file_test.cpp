@@ -53,7 +53,7 @@ TEST(PngFile, HeaderGivesTheSizeOnlyOfAWholeCheckedPngHeader) {
     ASSERT_GT(bytes.size(), 33u);
 
     PngHeader header;
-    ASSERT_TRUE(readPngHeader(good, header));
+    ASSERT_TRUE(readPngHeader(std::string_view(bytes.data(), bytes.size()), header));
     EXPECT_EQ(header.width, 7);
     EXPECT_EQ(header.height, 3);
 
@@ -70,14 +70,9 @@ TEST(PngFile, HeaderGivesTheSizeOnlyOfAWholeCheckedPngHeader) {
     cases[1].content[19] ^= 0x01;
     cases[2].content[1] = 'Q';
     for (const Case& c : cases) {
-        const std::string path = (dir.path() / "case.png").string();
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(c.content.data(), static_cast<std::streamsize>(c.content.size()));
         PngHeader ignored;
-        EXPECT_FALSE(readPngHeader(path, ignored)) << c.what;
+        EXPECT_FALSE(readPngHeader(std::string_view(c.content.data(), c.content.size()), ignored)) << c.what;
     }
-    PngHeader ignored;
-    EXPECT_FALSE(readPngHeader((dir.path() / "missing.png").string(), ignored));
 }
 
 TEST(Image, ColoursRoundAndClampToBytes) {

@@ -1,0 +1,387 @@
+#include "core/data/data_files.h"
+
+#include <SDL2/SDL_error.h>
+#include <SDL2/SDL_rwops.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sdlError() {
+    const char* text = SDL_GetError();
+    return text && *text ? std::string(text) : std::string("unknown error");
+}
+
+std::string tooLarge(const std::string& file, std::uint64_t size, std::size_t cap) {
+    return fmt::format("{}: refused: it holds {} bytes, past the cap of {} bytes for this kind of file", file, size, cap);
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// Reads at most cap + 1 bytes from `rw` (closed here), so a stream that never
+// ends (a device, a pipe) cannot make the read unbounded.
+DataRead readCapped(SDL_RWops* rw, const std::string& file, std::size_t cap) {
+    DataRead out;
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        const std::size_t want = std::min(chunk.size(), cap + 1 - out.bytes.size());
+        const std::size_t got = SDL_RWread(rw, chunk.data(), 1, want);
+        out.bytes.append(chunk.data(), got);
+        if (out.bytes.size() > cap) {
+            SDL_RWclose(rw);
+            return {{}, fmt::format("{}: refused: it holds more than the cap of {} bytes for this kind of file", file, cap)};
+        }
+        if (got < want || got == 0) break;
+    }
+    SDL_RWclose(rw);
+    return out;
+}
+
+// A folder on disk, or with an empty root the APK's assets on Android.
+class FolderFiles final : public DataFiles {
+public:
+    FolderFiles(std::string root, fs::path canonical) : DataFiles(std::move(root)), canonical_(std::move(canonical)) {}
+
+protected:
+    DataRead readNormalised(const std::string& path, std::size_t cap) override {
+        const std::string file = describe(path);
+        const std::string full = fullPath(path);
+        if (!canonical_.empty()) {
+            // Links are fine while they stay inside the data root; the
+            // checks here are what SDL's reader cannot do on its own.
+            std::error_code ec;
+            const auto status = fs::status(full, ec);
+            if (!fs::exists(status)) {
+                if (fs::is_symlink(fs::symlink_status(full, ec)))
+                    return {{}, file + ": refused: a link to nothing", false};
+                return {{}, file + ": no such file", true};
+            }
+            const fs::path real = fs::canonical(full, ec);
+            if (ec) return {{}, file + ": cannot be resolved: " + ec.message()};
+            if (!inside(real))
+                return {{}, file + ": refused: it is a link that leads out of the data root (to " + real.string() + ")"};
+            if (fs::is_directory(status)) return {{}, file + ": is a folder, not a file"};
+            if (!fs::is_regular_file(status)) return {{}, file + ": refused: not a regular file"};
+            const auto size = fs::file_size(real, ec);
+            if (!ec && size > cap) return {{}, tooLarge(file, size, cap)};
+        }
+        SDL_ClearError();
+        SDL_RWops* rw = SDL_RWFromFile(full.c_str(), "rb");
+        if (!rw) return {{}, file + ": cannot be read: " + sdlError(), canonical_.empty()};
+        return readCapped(rw, file, cap);
+    }
+
+    bool existsNormalised(const std::string& path) override {
+        if (canonical_.empty()) {
+            SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+            if (rw) SDL_RWclose(rw);
+            return rw != nullptr;
+        }
+        std::error_code ec;
+        const fs::path full = fullPath(path);
+        if (!fs::is_regular_file(full, ec)) return false;
+        const fs::path real = fs::canonical(full, ec);
+        return !ec && inside(real);
+    }
+
+private:
+    std::string fullPath(const std::string& path) const { return root().empty() ? path : root() + "/" + path; }
+
+    bool inside(const fs::path& real) const {
+        auto r = real.begin();
+        for (auto c = canonical_.begin(); c != canonical_.end(); ++c, ++r)
+            if (r == real.end() || *r != *c) return false;
+        return r != real.end();
+    }
+
+    fs::path canonical_;  // empty: SDL's asset root (Android), no disk checks
+};
+
+// The same tree inside one zip archive, read with libzip.
+class ZipFiles final : public DataFiles {
+public:
+    ZipFiles(std::string root, zip_t* archive) : DataFiles(std::move(root)), archive_(archive) {}
+    ~ZipFiles() override { zip_discard(archive_); }
+
+protected:
+    DataRead readNormalised(const std::string& given, std::size_t cap) override {
+        std::lock_guard lock(mutex_);
+        std::string path = given;
+        // A link stored in the archive is followed while it stays inside it.
+        for (int hop = 0;; ++hop) {
+            const std::string file = describe(path);
+            const zip_int64_t index = zip_name_locate(archive_, path.c_str(), 0);
+            if (index < 0) {
+                if (zip_name_locate(archive_, (path + "/").c_str(), 0) >= 0) return {{}, file + ": is a folder, not a file"};
+                return {{}, file + ": no such file in the archive", true};
+            }
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+                return {{}, file + ": cannot be read: " + zip_strerror(archive_)};
+            if (endsWith(path, "/")) return {{}, file + ": is a folder, not a file"};
+            if (!isLink(index)) {
+                if (st.size > cap) return {{}, tooLarge(file, st.size, cap)};
+                return readEntry(index, st.size, file);
+            }
+            if (hop >= 8) return {{}, file + ": refused: too many links in a row"};
+            DataRead target = readEntry(index, std::min<zip_uint64_t>(st.size, 4096), file);
+            if (!target) return target;
+            std::string refusal;
+            const std::string parent = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
+            auto next = resolveLink(parent, target.bytes, refusal);
+            if (!next) return {{}, file + ": refused: it is a link that leads out of the data root (" + refusal + ")"};
+            path = *next;
+        }
+    }
+
+    bool existsNormalised(const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        return zip_name_locate(archive_, path.c_str(), 0) >= 0 && !endsWith(path, "/");
+    }
+
+private:
+    bool isLink(zip_int64_t index) {
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(archive_, static_cast<zip_uint64_t>(index), 0, &system, &attributes) != 0)
+            return false;
+        constexpr zip_uint32_t typeMask = 0170000, linkType = 0120000;
+        return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & typeMask) == linkType;
+    }
+
+    DataRead readEntry(zip_int64_t index, zip_uint64_t size, const std::string& file) {
+        zip_file_t* entry = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+        if (!entry) return {{}, file + ": cannot be read: " + zip_strerror(archive_)};
+        DataRead out;
+        out.bytes.resize(static_cast<std::size_t>(size));
+        zip_int64_t done = 0;
+        while (static_cast<zip_uint64_t>(done) < size) {
+            const zip_int64_t got = zip_fread(entry, out.bytes.data() + done, size - static_cast<zip_uint64_t>(done));
+            if (got <= 0) break;
+            done += got;
+        }
+        const bool complete = static_cast<zip_uint64_t>(done) == size;
+        std::string why = complete ? "" : zip_file_strerror(entry);
+        zip_fclose(entry);
+        if (!complete) return {{}, file + ": damaged in the archive: " + (why.empty() ? "it ends early" : why)};
+        return out;
+    }
+
+    // The entry a relative link target names, seen from the folder `parent`.
+    static std::optional<std::string> resolveLink(const std::string& parent, const std::string& target,
+                                                  std::string& refusal) {
+        if (target.empty() || target.front() == '/') {
+            refusal = "to \"" + target + "\"";
+            return std::nullopt;
+        }
+        std::vector<std::string> steps;
+        auto push = [&](std::string_view text) {
+            std::size_t begin = 0;
+            while (begin <= text.size()) {
+                std::size_t end = text.find('/', begin);
+                if (end == std::string_view::npos) end = text.size();
+                const std::string_view step = text.substr(begin, end - begin);
+                if (step == "..") {
+                    if (steps.empty()) return false;
+                    steps.pop_back();
+                } else if (!step.empty() && step != ".") {
+                    steps.emplace_back(step);
+                }
+                begin = end + 1;
+            }
+            return true;
+        };
+        if (!push(parent) || !push(target) || steps.empty()) {
+            refusal = "to \"" + target + "\"";
+            return std::nullopt;
+        }
+        std::string joined;
+        for (const auto& s : steps) joined += (joined.empty() ? "" : "/") + s;
+        return joined;
+    }
+
+    std::mutex mutex_;
+    zip_t* archive_;
+};
+
+// A root that could not be opened: every read says why.
+class UnusableFiles final : public DataFiles {
+public:
+    UnusableFiles(std::string root, std::string why) : DataFiles(std::move(root)), why_(std::move(why)) {}
+
+protected:
+    DataRead readNormalised(const std::string& path, std::size_t) override {
+        return {{}, describe(path) + ": cannot be read: " + why_, true};
+    }
+    bool existsNormalised(const std::string&) override { return false; }
+
+private:
+    std::string why_;
+};
+
+struct OwnedBytes {
+    std::string bytes;
+    std::size_t position = 0;
+};
+
+OwnedBytes& owned(SDL_RWops* rw) { return *static_cast<OwnedBytes*>(rw->hidden.unknown.data1); }
+
+}  // namespace
+
+std::optional<std::string> normaliseDataPath(std::string_view given, std::string& refusal) {
+    if (given.empty()) {
+        refusal = "an empty path";
+        return std::nullopt;
+    }
+    if (given.find('\0') != std::string_view::npos) {
+        refusal = "the path holds a NUL byte";
+        return std::nullopt;
+    }
+    if (given.find('\\') != std::string_view::npos) {
+        refusal = "\"" + std::string(given) + "\" holds a backslash; data paths use \"/\"";
+        return std::nullopt;
+    }
+    if (given.front() == '/' || (given.size() >= 2 && given[1] == ':')) {
+        refusal = "\"" + std::string(given) + "\" is an absolute path; data paths are relative to the data root";
+        return std::nullopt;
+    }
+    std::string out;
+    std::size_t begin = 0;
+    while (begin <= given.size()) {
+        std::size_t end = given.find('/', begin);
+        if (end == std::string_view::npos) end = given.size();
+        const std::string_view step = given.substr(begin, end - begin);
+        if (step == "..") {
+            refusal = "\"" + std::string(given) + "\" steps up with \"..\"; data paths stay inside the data root";
+            return std::nullopt;
+        }
+        if (!step.empty() && step != ".") out += (out.empty() ? "" : "/") + std::string(step);
+        begin = end + 1;
+    }
+    if (out.empty()) {
+        refusal = "\"" + std::string(given) + "\" names the data root itself, not a file";
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::shared_ptr<DataFiles> DataFiles::open(const std::string& root, std::string& error) {
+    if (root.empty()) return std::shared_ptr<DataFiles>(new FolderFiles(root, {}));
+    std::error_code ec;
+    if (endsWith(root, ".zip")) {
+        if (!fs::is_regular_file(root, ec)) {
+            error = root + ": no such data archive";
+            return nullptr;
+        }
+        int code = 0;
+        zip_t* archive = zip_open(root.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        if (!archive) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, code);
+            error = root + ": not a readable zip archive: " + zip_error_strerror(&e);
+            zip_error_fini(&e);
+            return nullptr;
+        }
+        return std::shared_ptr<DataFiles>(new ZipFiles(root, archive));
+    }
+    if (!fs::is_directory(root, ec)) {
+        error = root + ": no such data folder (give a folder or a .zip archive)";
+        return nullptr;
+    }
+    fs::path canonical = fs::canonical(root, ec);
+    if (ec) {
+        error = root + ": the data folder cannot be resolved: " + ec.message();
+        return nullptr;
+    }
+    return std::shared_ptr<DataFiles>(new FolderFiles(root, std::move(canonical)));
+}
+
+std::shared_ptr<DataFiles> DataFiles::openOrExplain(const std::string& root) {
+    std::string error;
+    if (auto files = open(root, error)) return files;
+    return std::make_shared<UnusableFiles>(root, error);
+}
+
+std::string DataFiles::describe(std::string_view path) const {
+    if (root_.empty()) return std::string(path);
+    return root_ + (endsWith(root_, ".zip") ? ":" : "/") + std::string(path);
+}
+
+DataRead DataFiles::read(std::string_view path, std::size_t cap) {
+    std::string refusal;
+    const auto normal = normaliseDataPath(path, refusal);
+    if (!normal) return {{}, describe(path) + ": refused: " + refusal};
+    return readNormalised(*normal, cap);
+}
+
+bool DataFiles::exists(std::string_view path) {
+    std::string refusal;
+    const auto normal = normaliseDataPath(path, refusal);
+    return normal && existsNormalised(*normal);
+}
+
+SDL_RWops* DataFiles::openStream(std::string_view path, std::size_t cap, std::string& error) {
+    DataRead r = read(path, cap);
+    if (!r) {
+        error = r.error;
+        return nullptr;
+    }
+    SDL_RWops* rw = streamOwning(std::move(r.bytes));
+    if (!rw) error = describe(path) + ": cannot be opened: " + sdlError();
+    return rw;
+}
+
+SDL_RWops* streamOwning(std::string bytes) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = new OwnedBytes{std::move(bytes)};
+    rw->size = [](SDL_RWops* self) -> Sint64 { return static_cast<Sint64>(owned(self).bytes.size()); };
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        OwnedBytes& o = owned(self);
+        Sint64 base = 0;
+        if (whence == RW_SEEK_CUR) base = static_cast<Sint64>(o.position);
+        else if (whence == RW_SEEK_END) base = static_cast<Sint64>(o.bytes.size());
+        else if (whence != RW_SEEK_SET) return SDL_SetError("unknown seek origin");
+        const Sint64 to = base + offset;
+        if (to < 0) return SDL_SetError("seek before the start");
+        o.position = static_cast<std::size_t>(std::min<Sint64>(to, static_cast<Sint64>(o.bytes.size())));
+        return static_cast<Sint64>(o.position);
+    };
+    rw->read = [](SDL_RWops* self, void* into, size_t size, size_t count) -> size_t {
+        OwnedBytes& o = owned(self);
+        if (size == 0) return 0;
+        const std::size_t available = (o.bytes.size() - o.position) / size;
+        const std::size_t n = std::min(count, available);
+        std::memcpy(into, o.bytes.data() + o.position, n * size);
+        o.position += n * size;
+        return n;
+    };
+    rw->write = [](SDL_RWops*, const void*, size_t, size_t) -> size_t {
+        SDL_SetError("data files are read-only");
+        return 0;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        delete static_cast<OwnedBytes*>(self->hidden.unknown.data1);
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
+
+}  // namespace core
