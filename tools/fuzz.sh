@@ -17,15 +17,17 @@ fi
 build=build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPL_FUZZ=ON -DPL_BUILD_TESTS=OFF -DPL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target scene_loader_fuzz project_fuzz path_list_fuzz host_answer_fuzz
+cmake --build "$build" -j"$(nproc)" --target scene_loader_fuzz project_fuzz path_list_fuzz host_answer_fuzz data_file_fuzz
 
 seconds="${FUZZ_SECONDS:-60}"
 corpus="$build/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus"/{scene_loader,project,path_list,host_answer}
+mkdir -p "$corpus"/{scene_loader,project,path_list,host_answer,data_file}
 find data/scenes data/templates tests/data -name '*.json' ! -name 'project.json' -exec cp {} "$corpus/scene_loader/" \; 2>/dev/null || true
 n=0; for f in $(find data tests/data -name 'project.json'); do cp "$f" "$corpus/project/$n.json"; n=$((n+1)); done
 n=0; for f in $(find tests/data/ads -name '*.txt') data/Assets/*/*.txt; do [ -f "$f" ] && cp "$f" "$corpus/path_list/$n.txt"; n=$((n+1)); done
+cp data/sprites/icon_play.png data/sounds/click.wav "$corpus/data_file/"
+(cd data && cmake -E tar cf "../$corpus/data_file/small.zip" --format=zip -- project.json anims/uiBob.json)
 printf 'Reward' > "$corpus/host_answer/reward"
 printf 'fail' > "$corpus/host_answer/fail"
 printf 'AdEmpty\0ReceiveRewardFromAndroid\0Reward' > "$corpus/host_answer/full"
@@ -34,7 +36,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
-for target in scene_loader project path_list host_answer; do
+for target in scene_loader project path_list host_answer data_file; do
   echo "== fuzzing $target for ${seconds}s"
   if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/${target}-" "$corpus/$target" 2>"$build/${target}.log"; then

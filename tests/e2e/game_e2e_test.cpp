@@ -1,7 +1,8 @@
 // End-to-end runs of the shipped game: the real project, scenes, templates,
 // art and sounds of data/, on a headless engine built the way the executable
 // builds it. One run lets the autoplay bot play the play scene; the other
-// walks through the screens by clicking their real buttons.
+// walks through the screens by clicking their real buttons. Every run is made
+// twice: from the data folder and from the zip archive of the same tree.
 #include <memory>
 #include <string>
 
@@ -26,10 +27,10 @@ namespace {
 // in-memory preference store, a fixed seed.
 class ShippedGame {
 public:
-    ShippedGame() {
+    explicit ShippedGame(const char* dataRoot) {
         AdEmpty::resetInstanceForTests();
         core::EngineConfig config;
-        config.dataRoot = PL_SOURCE_DATA;
+        config.dataRoot = dataRoot;
         config.seed = 1;
         config.logToStderr = false;
         engine_ = std::make_unique<core::Engine>(std::move(config));
@@ -112,8 +113,23 @@ private:
     std::unique_ptr<core::Engine> engine_;
 };
 
-TEST(ShippedGameAutoplay, BotPlaysSixtySecondsAndTheRunIsStored) {
-    ShippedGame game;
+struct DataSource {
+    const char* label;
+    const char* root;
+};
+
+void PrintTo(const DataSource& s, std::ostream* os) { *os << s.label << " " << s.root; }
+
+class ShippedGameRun : public testing::TestWithParam<DataSource> {};
+using ShippedGameAutoplay = ShippedGameRun;
+using ShippedGameWalk = ShippedGameRun;
+using ShippedGameScenes = ShippedGameRun;
+
+const DataSource dataSources[] = {{"Folder", PL_SOURCE_DATA}, {"Zip", PL_DATA_ZIP}};
+std::string sourceName(const testing::TestParamInfo<DataSource>& info) { return info.param.label; }
+
+TEST_P(ShippedGameAutoplay, BotPlaysSixtySecondsAndTheRunIsStored) {
+    ShippedGame game(GetParam().root);
     game.load("Game");
     Pillarleap::AutoplayBot bot(game.engine());
     const int frames = static_cast<int>(60.0 / game.engine().fixedFrameTime());
@@ -149,9 +165,9 @@ TEST(ShippedGameAutoplay, BotPlaysSixtySecondsAndTheRunIsStored) {
 // Columns and pickups far from the camera sleep out of the physics world and
 // the frame's steps; a run must not notice. With a margin no level reaches,
 // nothing ever sleeps: both runs must play out the same, landing for landing.
-TEST(ShippedGameAutoplay, SleepingFarFromTheCameraChangesNothingInARun) {
+TEST_P(ShippedGameAutoplay, SleepingFarFromTheCameraChangesNothingInARun) {
     auto run = [](bool sleep) {
-        ShippedGame game;
+        ShippedGame game(GetParam().root);
         if (!sleep) game.engine().system<core::OffscreenSleepSystem>()->setMargin(1e7f);
         game.load("Game");
         Pillarleap::AutoplayBot bot(game.engine());
@@ -170,9 +186,9 @@ TEST(ShippedGameAutoplay, SleepingFarFromTheCameraChangesNothingInARun) {
     EXPECT_EQ(run(true), run(false));
 }
 
-TEST(ShippedGameAutoplay, SameSeedSameRun) {
+TEST_P(ShippedGameAutoplay, SameSeedSameRun) {
     auto run = [] {
-        ShippedGame game;
+        ShippedGame game(GetParam().root);
         game.load("Game");
         Pillarleap::AutoplayBot bot(game.engine());
         for (int i = 0; i < 1800; ++i) {
@@ -185,8 +201,8 @@ TEST(ShippedGameAutoplay, SameSeedSameRun) {
     EXPECT_EQ(run(), first);
 }
 
-TEST(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons) {
-    ShippedGame game;
+TEST_P(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons) {
+    ShippedGame game(GetParam().root);
     game.load("MainMenu");
     game.engine().step(2);
     EXPECT_EQ(game.textOf("MenuCanvas/Center/StartCaption"), "CLICK TO START");
@@ -248,13 +264,17 @@ TEST(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons) {
     EXPECT_EQ(game.engine().scenes().currentName(), "MainMenu");
 }
 
-TEST(ShippedGameScenes, EveryListedSceneLoadsWithoutErrors) {
-    ShippedGame game;
+TEST_P(ShippedGameScenes, EveryListedSceneLoadsWithoutErrors) {
+    ShippedGame game(GetParam().root);
     for (const char* name : {"MainMenu", "Game", "Characters", "Statistics"}) {
         SCOPED_TRACE(name);
         game.load(name);
         game.engine().step(3);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Data, ShippedGameAutoplay, testing::ValuesIn(dataSources), sourceName);
+INSTANTIATE_TEST_SUITE_P(Data, ShippedGameWalk, testing::ValuesIn(dataSources), sourceName);
+INSTANTIATE_TEST_SUITE_P(Data, ShippedGameScenes, testing::ValuesIn(dataSources), sourceName);
 
 }  // namespace

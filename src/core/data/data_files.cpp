@@ -126,7 +126,7 @@ protected:
             const std::string file = describe(path);
             const zip_int64_t index = zip_name_locate(archive_, path.c_str(), 0);
             if (index < 0) {
-                if (zip_name_locate(archive_, (path + "/").c_str(), 0) >= 0) return {{}, file + ": is a folder, not a file"};
+                if (isFolder(path)) return {{}, file + ": is a folder, not a file"};
                 return {{}, file + ": no such file in the archive", true};
             }
             zip_stat_t st;
@@ -155,6 +155,18 @@ protected:
     }
 
 private:
+    // Archives need not store their folders as entries: a folder is any
+    // prefix of an entry's name.
+    bool isFolder(const std::string& path) {
+        const std::string prefix = path + "/";
+        const zip_int64_t count = zip_get_num_entries(archive_, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
+            if (name && std::string_view(name).substr(0, prefix.size()) == prefix) return true;
+        }
+        return false;
+    }
+
     bool isLink(zip_int64_t index) {
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -226,7 +238,7 @@ public:
 
 protected:
     DataRead readNormalised(const std::string& path, std::size_t) override {
-        return {{}, describe(path) + ": cannot be read: " + why_, true};
+        return {{}, describe(path) + ": cannot be read: " + why_};
     }
     bool existsNormalised(const std::string&) override { return false; }
 
@@ -289,7 +301,7 @@ std::shared_ptr<DataFiles> DataFiles::open(const std::string& root, std::string&
             return nullptr;
         }
         int code = 0;
-        zip_t* archive = zip_open(root.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        zip_t* archive = zip_open(root.c_str(), ZIP_RDONLY, &code);
         if (!archive) {
             zip_error_t e;
             zip_error_init_with_code(&e, code);

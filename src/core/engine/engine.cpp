@@ -11,7 +11,7 @@ namespace core {
 
 Engine::Engine(EngineConfig config)
     : dataRoot_(std::move(config.dataRoot)),
-      files_(DataFiles::openOrExplain(dataRoot_.string())),
+      files_(DataFiles::openOrExplain(dataRoot_)),
       random_(config.seed),
       input_(log_),
       device_(log_, config.platform, std::move(config.urlOpener)),

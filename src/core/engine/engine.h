@@ -7,7 +7,6 @@
 // and other late systems, rendering, then end-of-frame removal and scene load.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,7 +53,7 @@ public:
 
 struct EngineConfig {
     // A data folder or a .zip archive of the same tree (see core/data/data_files.h).
-    std::filesystem::path dataRoot = "data";
+    std::string dataRoot = "data";
     std::unique_ptr<PrefStore> prefs;      // default: in memory
     std::unique_ptr<HostBridge> host;      // default: the desktop bridge (no host)
     std::uint32_t seed = 5489u;
@@ -86,7 +85,7 @@ public:
     SceneLoader& loader() { return loader_; }
     Scene& scene() { return scene_; }
     SceneManager& scenes() { return scenes_; }
-    const std::filesystem::path& dataRoot() const { return dataRoot_; }
+    const std::string& dataRoot() const { return dataRoot_; }
     // The only way to the game's data files.
     DataFiles& files() { return *files_; }
     const std::shared_ptr<DataFiles>& sharedFiles() const { return files_; }
@@ -144,7 +143,7 @@ public:
 private:
     void deliverHostMessages();
 
-    std::filesystem::path dataRoot_;
+    std::string dataRoot_;
     std::shared_ptr<DataFiles> files_;
     Log log_;
     Time time_;

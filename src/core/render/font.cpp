@@ -128,7 +128,8 @@ std::shared_ptr<Font> Font::loadChain(DataFiles* files, const std::string& prefe
 
     if (font->faces_.empty()) {
         log.warnOnce("render.font.none",
-                     fmt::format("no font found (tried {}); text will not be shown", fmt::join(candidates, ", ")));
+                     fmt::format("no font found (tried {}{}); text will not be shown", fmt::join(candidates, ", "),
+                                 preferredError.empty() ? "" : "; " + preferredError));
     } else if (!preferredError.empty()) {
         log.warnOnce("render.font.fallback", fmt::format("font '{}' cannot be loaded ({}); using '{}' instead",
                                                          preferredLabel, preferredError, font->faces_.front().path));

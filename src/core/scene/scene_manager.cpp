@@ -67,7 +67,7 @@ bool SceneManager::loadNow(std::string_view name) {
     DataRead file = files.read(relative);
     nlohmann::json doc;
     if (!file) {
-        lastErrors_ = {file.error};
+        lastErrors_ = {fmt::format("{} (named by {}: /scenes/{})", file.error, files.describe("project.json"), index)};
     } else if (parse(file.bytes, path, doc)) {
         return load(std::string(name), index, doc, path);
     }

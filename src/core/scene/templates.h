@@ -3,7 +3,6 @@
 // checked once by building a trial copy, and cached.
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>

@@ -1,0 +1,403 @@
+// The data layer: what a data path may be, for every kind of data file, from
+// a folder and from a zip archive, and the caps on what a file may announce.
+#include "core/data/data_files.h"
+
+#include <SDL2/SDL_stdinc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/anim/animation_clip.h"
+#include "core/audio/audio_clip.h"
+#include "core/engine/standard_modules.h"
+#include "core/audio/audio_device.h"
+#include "core/render/font.h"
+#include "core/render/png_file.h"
+#include "core/render/sprite.h"
+#include "core/scene/load_context.h"
+#include "support/temp_dir.h"
+#include "support/test_engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+using testing_support::TestEngine;
+
+void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A file of `size` bytes that takes no room on disk.
+void writeSparse(const fs::path& path, std::uintmax_t size) {
+    write(path, "");
+    fs::resize_file(path, size);
+}
+
+// A data root beside a folder "outside" that no data path may reach.
+struct DataTree {
+    TempDir dir{"pl-data"};
+    fs::path root = dir.path() / "data";
+    fs::path outside = dir.path() / "outside";
+
+    DataTree() {
+        fs::create_directories(root);
+        write(outside / "secret.txt", "outside the data root");
+    }
+    // `<root>/<folder>/linkout.<ext>` leads outside, `big.<ext>` is past the cap.
+    void plant(const std::string& folder, const std::string& ext, std::uintmax_t cap) {
+        fs::create_directories(root / folder);
+        fs::create_symlink(outside / "secret.txt", root / folder / ("linkout" + ext));
+        writeSparse(root / folder / ("big" + ext), cap + 1);
+    }
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+}
+
+// Every kind of data file, loaded by the name or path that its own field
+// gives; returns all that was reported, or "" when the file was taken.
+struct Kind {
+    const char* label;
+    const char* folder;  // where its files live
+    const char* ext;
+    std::uintmax_t cap;
+    std::function<std::string(TestEngine&, const std::string& name)> load;
+};
+
+std::string throughScene(TestEngine& t, const std::string& component, const std::string& field, const std::string& name) {
+    const std::string json = R"({"objects": [{"name": "Holder", "components": [{"type": ")" + component + R"(", ")" +
+                             field + R"(": ")" + name + R"("}]}]})";
+    if (t->scenes().loadFromJson("Bad", json, "scenes/Bad.json")) return "";
+    return joined(t->scenes().lastErrors());
+}
+
+const std::vector<Kind>& kinds() {
+    static const std::vector<Kind> all = {
+        {"scene list entry", "scenes", ".json", core::maxDataFileBytes,
+         [](TestEngine& t, const std::string& name) {
+             const std::string project = R"({"scenes": [{"name": "Odd", "file": ")" + name + R"("}]})";
+             auto errors = t->scenes().loadProjectJson(project, "project.json");
+             if (errors.empty() && t->scenes().loadNow("Odd")) return std::string();
+             return joined(errors) + joined(t->scenes().lastErrors());
+         }},
+        {"template", "templates", ".json", core::maxDataFileBytes,
+         [](TestEngine& t, const std::string& name) {
+             core::LoadContext ctx(t.engine(), "scenes/Bad.json");
+             return t->templates().find(name, &ctx) ? std::string() : joined(ctx.errors());
+         }},
+        {"animation clip", "anims", ".json", core::maxDataFileBytes,
+         [](TestEngine& t, const std::string& name) { return throughScene(t, "Animation", "clip", name); }},
+        {"picture", "sprites", ".png", core::maxDataFileBytes,
+         [](TestEngine& t, const std::string& name) { return throughScene(t, "SpriteRenderer", "sprite", name); }},
+        {"sound", "sounds", ".wav", core::maxDataFileBytes,
+         [](TestEngine& t, const std::string& name) { return throughScene(t, "AudioSource", "clip", name); }},
+        {"font", "fonts", "", core::maxFontFileBytes,
+         [](TestEngine& t, const std::string& path) {
+             // A log of its own: the engine's says "no font" only once.
+             core::Log log;
+             log.setSink({});
+             auto font = core::Font::loadFromData(t->files(), path, log, {});
+             std::string all;
+             for (const auto& line : log.lines()) all += line.text + "\n";
+             return font->empty() ? all : std::string();
+         }},
+        {"button path list", "lists", ".txt", core::maxDataFileBytes,
+         [](TestEngine& t, const std::string& path) {
+             core::DataRead r = t->files().read(path);
+             return r ? std::string() : r.error;
+         }},
+    };
+    return all;
+}
+
+// What a kind's field holds to reach `file` of its folder: a bare name for
+// kinds that add folder and extension themselves, a data path for the others.
+std::string fieldFor(const Kind& k, const std::string& stem) {
+    const std::string folder = k.folder;
+    if (folder == "scenes" || folder == "fonts" || folder == "lists") return folder + "/" + stem + k.ext;
+    return stem;
+}
+
+TEST(DataPaths, EveryKindRefusesAbsoluteStepUpLinkOutAndTooLarge) {
+    for (const Kind& k : kinds()) {
+        DataTree tree;
+        tree.plant(k.folder, k.ext, k.cap);
+        core::EngineConfig config;
+        config.dataRoot = tree.root;
+        TestEngine t(std::move(config));
+        core::StandardModules modules;
+        modules.audioDevice = core::AudioDevice::openNull(t->log());
+        core::installStandardModules(t.engine(), std::move(modules));
+
+        const std::string secret = (tree.outside / "secret").string();
+        const bool bareName = fieldFor(k, "x") == "x";
+        const struct {
+            const char* what;
+            std::string field;
+            const char* phrase;
+        } cases[] = {
+            {"absolute", bareName ? secret : secret + ".txt", "absolute"},
+            {"step up", bareName ? "../../outside/secret" : "../outside/secret.txt", ".."},
+            {"link out", fieldFor(k, "linkout"), "leads out of the data root"},
+            {"too large", fieldFor(k, "big"), "cap"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(k.label) + ", " + c.what + ": " + c.field);
+            t->log().clear();
+            const std::string reported = k.load(t, c.field);
+            ASSERT_FALSE(reported.empty()) << "it was loaded";
+            // Names without folders (templates, sounds) refuse a path as a name.
+            const bool refusedAsName = reported.find("is not a") != std::string::npos;
+            EXPECT_TRUE(reported.find(c.phrase) != std::string::npos || (refusedAsName && c.what[0] != 'l'))
+                << reported;
+            EXPECT_EQ(reported.find("outside the data root\n"), std::string::npos) << "the file was read: " << reported;
+            const std::string folder = k.folder;
+            if (folder == "anims" || folder == "sprites" || folder == "sounds")
+                EXPECT_NE(reported.find("scenes/Bad.json: /objects/0/components/0/"), std::string::npos)
+                    << "the error names the file and the field: " << reported;
+            if (folder == "scenes")
+                EXPECT_NE(reported.find("project.json: /scenes/0"), std::string::npos)
+                    << "the error names the file and the field: " << reported;
+        }
+    }
+}
+
+TEST(DataPaths, NormalFormsAndRefusals) {
+    const struct {
+        const char* given;
+        const char* normal;  // nullptr: refused
+    } cases[] = {
+        {"scenes/Game.json", "scenes/Game.json"},
+        {"./Assets/Advertising - 2017-18/NativeADButtonPath.txt", "Assets/Advertising - 2017-18/NativeADButtonPath.txt"},
+        {"sprites//ui/./bar.png", "sprites/ui/bar.png"},
+        {"", nullptr},
+        {".", nullptr},
+        {"/etc/passwd", nullptr},
+        {"C:/game/data", nullptr},
+        {"sprites\\bar.png", nullptr},
+        {"sprites/../../x", nullptr},
+        {"..", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string refusal;
+        const auto normal = core::normaliseDataPath(c.given, refusal);
+        if (c.normal) {
+            ASSERT_TRUE(normal) << c.given << ": " << refusal;
+            EXPECT_EQ(*normal, c.normal);
+        } else {
+            EXPECT_FALSE(normal) << c.given << " was taken as " << normal.value_or("");
+            EXPECT_FALSE(refusal.empty());
+        }
+    }
+    std::string refusal;
+    EXPECT_FALSE(core::normaliseDataPath(std::string("a\0b", 3), refusal));
+}
+
+TEST(DataPaths, LinksInsideTheRootAreFollowedAndDevicesRefused) {
+    DataTree tree;
+    write(tree.root / "real" / "list.txt", "A/B\n");
+    fs::create_symlink("real/list.txt", tree.root / "alias.txt");
+    fs::create_symlink("/dev/zero", tree.root / "zero.txt");
+    ASSERT_EQ(::mkfifo((tree.root / "pipe.txt").c_str(), 0600), 0);
+    std::string error;
+    auto files = core::DataFiles::open(tree.root.string(), error);
+    ASSERT_TRUE(files) << error;
+
+    core::DataRead alias = files->read("alias.txt");
+    EXPECT_TRUE(alias) << alias.error;
+    EXPECT_EQ(alias.bytes, "A/B\n");
+    core::DataRead zero = files->read("zero.txt");
+    EXPECT_FALSE(zero);
+    EXPECT_NE(zero.error.find("leads out of the data root"), std::string::npos) << zero.error;
+    core::DataRead pipe = files->read("pipe.txt");
+    EXPECT_FALSE(pipe);
+    EXPECT_NE(pipe.error.find("not a regular file"), std::string::npos) << pipe.error;
+    core::DataRead folder = files->read("real");
+    EXPECT_NE(folder.error.find("is a folder"), std::string::npos) << folder.error;
+    core::DataRead none = files->read("none.txt");
+    EXPECT_TRUE(none.missing);
+    EXPECT_NE(none.error.find(tree.root.string() + "/none.txt"), std::string::npos) << none.error;
+}
+
+// A zip archive written entry by entry; a link is stored as Info-ZIP does,
+// with the Unix link type in the external attributes.
+class Archive {
+public:
+    explicit Archive(fs::path path) : path_(std::move(path)) {
+        int code = 0;
+        zip_ = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    }
+    ~Archive() {
+        if (zip_) zip_discard(zip_);
+    }
+    void add(const std::string& name, const std::string& bytes, bool link = false) {
+        texts_.push_back(bytes);
+        zip_source_t* src = zip_source_buffer(zip_, texts_.back().data(), texts_.back().size(), 0);
+        const zip_int64_t index = zip_file_add(zip_, name.c_str(), src, ZIP_FL_OVERWRITE);
+        ASSERT_GE(index, 0) << zip_strerror(zip_);
+        const zip_uint32_t mode = link ? 0120777 : 0100644;
+        zip_file_set_external_attributes(zip_, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, mode << 16);
+    }
+    void close() {
+        ASSERT_EQ(zip_close(zip_), 0) << zip_strerror(zip_);
+        zip_ = nullptr;
+    }
+
+private:
+    fs::path path_;
+    zip_t* zip_ = nullptr;
+    std::list<std::string> texts_;  // libzip reads them at close: they must not move
+};
+
+TEST(DataArchive, ReadsTheTreeFollowsInsideLinksAndRefusesTheRest) {
+    TempDir dir("pl-zip");
+    const fs::path path = dir.path() / "game-data.zip";
+    {
+        Archive a(path);
+        a.add("project.json", R"({"scenes": ["Only"]})");
+        a.add("lists/real.txt", "A/B\n");
+        a.add("lists/alias.txt", "real.txt", true);
+        a.add("lists/up.txt", "../../etc/passwd", true);
+        a.add("lists/abs.txt", "/etc/passwd", true);
+        a.add("lists/big.txt", std::string(core::maxDataFileBytes + 1, 'x'));
+        a.close();
+    }
+    std::string error;
+    auto files = core::DataFiles::open(path.string(), error);
+    ASSERT_TRUE(files) << error;
+    EXPECT_TRUE(files->exists("project.json"));
+    EXPECT_TRUE(files->exists("./lists/real.txt"));
+    EXPECT_FALSE(files->exists("../project.json"));
+
+    EXPECT_EQ(files->read("lists/alias.txt").bytes, "A/B\n");
+    const struct {
+        const char* path;
+        const char* phrase;
+        bool missing;
+    } refused[] = {
+        {"lists/up.txt", "leads out of the data root", false},
+        {"lists/abs.txt", "leads out of the data root", false},
+        {"lists/big.txt", "cap", false},
+        {"lists", "is a folder", false},
+        {"lists/none.txt", "no such file in the archive", true},
+        {"/project.json", "absolute", false},
+    };
+    for (const auto& c : refused) {
+        core::DataRead r = files->read(c.path);
+        EXPECT_FALSE(r) << c.path;
+        EXPECT_EQ(r.missing, c.missing) << c.path;
+        EXPECT_NE(r.error.find(c.phrase), std::string::npos) << c.path << ": " << r.error;
+        EXPECT_NE(r.error.find(path.string() + ":"), std::string::npos) << "names the archive: " << r.error;
+    }
+}
+
+TEST(DataArchive, DamagedOrMissingArchivesSayWhyAtTheFirstRead) {
+    TempDir dir("pl-zip");
+    const fs::path good = dir.path() / "good.zip";
+    {
+        Archive a(good);
+        a.add("project.json", std::string(4000, 'p'));
+        a.close();
+    }
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    write(dir.path() / "cut.zip", bytes.substr(0, bytes.size() / 2));
+    write(dir.path() / "text.zip", "not an archive at all");
+    for (const std::string name : {"cut.zip", "text.zip", "absent.zip"}) {
+        const std::string root = (dir.path() / name).string();
+        std::string error;
+        EXPECT_FALSE(core::DataFiles::open(root, error)) << name;
+        EXPECT_NE(error.find(root), std::string::npos) << error;
+        auto files = core::DataFiles::openOrExplain(root);
+        core::DataRead r = files->read("project.json");
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.error.find(error), std::string::npos) << r.error;
+    }
+}
+
+TEST(DataDiagnostics, ReachThePlatformLogAfterTheGamesSwitchIsOff) {
+    DataTree tree;
+    write(tree.root / "project.json", R"({"scenes": ["Menu", "Game"]})");
+    write(tree.root / "scenes" / "Game.json", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})");
+    core::EngineConfig config;
+    config.dataRoot = tree.root;
+    TestEngine t(std::move(config));
+    std::vector<std::string> shown;
+    t->log().setSink([&](core::LogLevel, std::string_view text) { shown.emplace_back(text); });
+    ASSERT_TRUE(t->scenes().loadProject().empty());
+
+    t->log().setEnabled(false);  // as the ad manager does at its set-up
+    t->log().info("a line of the game's own");
+    EXPECT_FALSE(t->scenes().loadNow("Game"));
+    t->log().warnOnce("font", "no font found");
+    const std::string all = joined(shown);
+    EXPECT_EQ(all.find("a line of the game's own"), std::string::npos) << all;
+    EXPECT_NE(all.find("scenes/Game.json"), std::string::npos) << all;
+    EXPECT_NE(all.find("Scene \"Game\" was not loaded"), std::string::npos) << all;
+    EXPECT_NE(all.find("no font found"), std::string::npos) << all;
+}
+
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+    std::string h = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8);
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) h += static_cast<char>((v >> shift) & 0xFF);
+    h += std::string("\x08\x06\0\0\0", 5);  // 8-bit RGBA, no interlace
+    const std::uint32_t crc = SDL_crc32(0, h.data() + 12, 17);
+    for (int shift = 24; shift >= 0; shift -= 8) h += static_cast<char>((crc >> shift) & 0xFF);
+    return h + std::string(64, '\0');
+}
+
+std::string wavAnnouncing(std::uint32_t dataBytes) {
+    auto le32 = [](std::uint32_t v) {
+        std::string s;
+        for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    const std::string fmt = std::string("\x01\0\x01\0", 4) + le32(44100) + le32(88200) + std::string("\x02\0\x10\0", 4);
+    return "RIFF" + le32(36 + dataBytes) + "WAVE" + "fmt " + le32(16) + fmt + "data" + le32(dataBytes) +
+           std::string(1024, '\0');
+}
+
+TEST(DataCaps, PicturesAndSoundsAnnouncingTooMuchAreRefusedBeforeDecoding) {
+    const struct {
+        const char* what;
+        std::uint32_t width, height;
+    } pictures[] = {{"30000 a side", 30000, 30000}, {"one side too long", 8193, 1}, {"too many pixels", 4097, 4097}};
+    for (const auto& p : pictures) {
+        const core::PngLoadResult r = core::decodePng(pngHeader(p.width, p.height), "sprites/huge.png");
+        EXPECT_FALSE(r.ok()) << p.what;
+        EXPECT_NE(r.error.find("refused: it announces"), std::string::npos) << p.what << ": " << r.error;
+        EXPECT_NE(r.error.find("sprites/huge.png"), std::string::npos) << r.error;
+    }
+    const struct {
+        const char* what;
+        std::uint32_t bytes;
+    } sounds[] = {{"1 GiB", 1u << 30}, {"just past the cap", core::AudioClip::maxWavDataBytes + 1}, {"4 GiB", 0xFFFFFFF0u}};
+    for (const auto& s : sounds) {
+        const std::string wav = wavAnnouncing(s.bytes);
+        const core::AudioClipResult r = core::AudioClip::decodeWav("huge", std::as_bytes(std::span(wav.data(), wav.size())));
+        EXPECT_FALSE(r.ok()) << s.what;
+        EXPECT_NE(r.error.find("refused"), std::string::npos) << s.what << ": " << r.error;
+    }
+}
+
+}  // namespace
