@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <SDL.h>
@@ -17,12 +19,15 @@
 #include "core/engine/engine.h"
 #include "core/debug/debug_overlay.h"
 #include "core/engine/standard_modules.h"
+#include "core/input/input_recording.h"
 #include "core/input/sdl_event_pump.h"
 #include "core/prefs/sqlite_pref_store.h"
 #include "core/render/render_device.h"
 #include "core/render/render_system.h"
 #include "core/ui/ui_system.h"
 #include "autoplay/autoplay_bot.h"
+#include "autoplay/run_recording.h"
+#include "autoplay/run_statistics.h"
 #include "play/game_components.h"
 
 namespace {
@@ -39,6 +44,9 @@ struct Options {
     int frames = 0;
     bool fullscreen = false;
     std::string size;
+    std::string botSkill;
+    std::string record;
+    std::string replay;
 };
 
 // The game's data, a folder or a .zip archive of it: --data, then
@@ -105,14 +113,45 @@ std::unique_ptr<core::AudioDevice> openHeadlessAudio(core::Log& log) {
     return device;
 }
 
-int runHeadless(core::Engine& engine, const Options& o) {
+// What a run plays with besides the engine: the bot, a recorder, a replayer.
+struct Players {
+    std::unique_ptr<Pillarleap::AutoplayBot> bot;
+    std::unique_ptr<core::InputRecorder> recorder;
+    std::unique_ptr<core::InputReplayer> replayer;
+    core::InputRecording recording;  // being made (--record) or played (--replay)
+
+    void beforeFrame() {
+        if (replayer) replayer->beforeFrame();
+        if (bot) bot->beforeFrame();
+    }
+};
+
+// Writes the recording after `frames` frames; false (said on stderr) when it cannot.
+bool saveRecording(Players& players, const Options& o, std::uint64_t frames) {
+    if (!players.recorder) return true;
+    Pillarleap::finishRecording(players.recording, *players.recorder, frames);
+    std::string error;
+    if (!Pillarleap::writeTextFile(o.record, players.recording.text(), error)) {
+        std::fprintf(stderr, "pillarleap: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void printSummary(core::Engine& engine, std::uint64_t frames, double wall) {
+    auto& stats = Pillarleap::RunStatistics::watch(engine);
+    std::printf("%s\n", stats.json(frames, engine.time().timeSinceStart(), wall).c_str());
+    std::fflush(stdout);
+}
+
+int runHeadless(core::Engine& engine, const Options& o, Players& players) {
     const auto wallStart = std::chrono::steady_clock::now();
     const double seconds = o.seconds > 0 ? o.seconds : (o.autoplay ? 60.0 : 10.0);
-    const int frames = o.frames > 0 ? o.frames : static_cast<int>(std::ceil(seconds / engine.fixedFrameTime()));
-    std::unique_ptr<Pillarleap::AutoplayBot> bot;
-    if (o.autoplay) bot = std::make_unique<Pillarleap::AutoplayBot>(engine);
-    for (int i = 0; i < frames; ++i) {
-        if (bot) bot->beforeFrame();
+    const std::uint64_t frames = players.replayer ? players.recording.frames
+                                 : o.frames > 0   ? static_cast<std::uint64_t>(o.frames)
+                                                  : static_cast<std::uint64_t>(std::ceil(seconds / engine.fixedFrameTime()));
+    for (std::uint64_t i = 0; i < frames; ++i) {
+        players.beforeFrame();
         engine.step(1);
     }
     if (!o.screenshot.empty()) {
@@ -123,8 +162,9 @@ int runHeadless(core::Engine& engine, const Options& o) {
         }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (bot)
-        std::printf("%s\n", bot->json(static_cast<std::uint64_t>(frames), engine.time().timeSinceStart(), wall).c_str());
+    if (!saveRecording(players, o, frames)) return 1;
+    if (players.bot || players.replayer)
+        printSummary(engine, frames, wall);
     else
         std::printf("%s\n", fmt::format(R"({{"scene": "{}", "frames": {}, "simulatedSeconds": {:.3f}, "wallSeconds": {:.3f}}})",
                                         engine.scenes().currentName(), frames, engine.time().timeSinceStart(), wall)
@@ -133,9 +173,13 @@ int runHeadless(core::Engine& engine, const Options& o) {
     return 0;
 }
 
-int runWindow(core::Engine& engine, bool autoplay) {
-    std::unique_ptr<Pillarleap::AutoplayBot> bot;
-    if (autoplay) bot = std::make_unique<Pillarleap::AutoplayBot>(engine);
+// A window. A plain run steps the engine by the real time each frame took.
+// A recorded or replayed one steps exactly one fixed frame per frame shown,
+// paced to the fixed frame time, so that the run is the one a headless
+// replay of it plays: the same frames, each the same length. While a replay
+// plays, the window's own keys, pointer and focus are not listened to.
+int runWindow(core::Engine& engine, const Options& o, Players& players) {
+    const bool fixed = players.recorder || players.replayer;
     auto* render = engine.system<core::RenderSystem>();
     auto* ui = engine.system<core::UiSystem>();
     core::SdlEventPump pump(engine.input());
@@ -147,29 +191,76 @@ int runWindow(core::Engine& engine, bool autoplay) {
     };
     layout();
     pump.onResize = [&](int, int) { layout(); };
-    pump.onFocusLost = [&] { engine.setApplicationFocus(false); };
-    pump.onFocusGained = [&] { engine.setApplicationFocus(true); };
+    auto focus = [&](bool focused) {
+        if (players.recorder && focused != engine.applicationFocused()) players.recorder->focus(focused);
+        engine.setApplicationFocus(focused);
+    };
+    pump.onFocusLost = [&] { focus(false); };
+    pump.onFocusGained = [&] { focus(true); };
     pump.onPointer = [&](const core::PointerEvent& p) {
         if (!ui) return;
+        using Kind = core::RecordedInput::Kind;
+        const Kind kind = p.phase == core::PointerPhase::Down ? Kind::PointerDown
+                          : p.phase == core::PointerPhase::Move ? Kind::PointerMove
+                                                                : Kind::PointerUp;
+        if (players.recorder) players.recorder->pointer(kind, p.id, p.pixel);
         switch (p.phase) {
             case core::PointerPhase::Down: ui->pointerDown(p.id, p.pixel); break;
             case core::PointerPhase::Move: ui->pointerMove(p.id, p.pixel); break;
             case core::PointerPhase::Up: ui->pointerUp(p.id, p.pixel); break;
         }
     };
+    // A replay hears only the request to quit.
+    auto pumpReplay = [&] {
+        SDL_Event e;
+        bool open = true;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT) open = false;
+        return open;
+    };
     engine.setRendering(true);
+    const auto wallStart = std::chrono::steady_clock::now();
+    const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(engine.fixedFrameTime()));
+    auto due = wallStart;
     Uint64 last = SDL_GetPerformanceCounter();
-    while (pump.pump()) {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
-        last = now;
-        if (bot) bot->beforeFrame();
-        engine.frame(dt);
+    std::uint64_t frames = 0;
+    while (players.replayer ? pumpReplay() : pump.pump()) {
+        if (players.replayer && players.replayer->finished()) break;
+        players.beforeFrame();
+        if (fixed) {
+            engine.step(1);
+            // Paced to the fixed frame time; a frame that ran late is not caught up.
+            due += frameTime;
+            const auto now = std::chrono::steady_clock::now();
+            if (due > now) std::this_thread::sleep_until(due);
+            else due = now;
+        } else {
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
+            last = now;
+            engine.frame(dt);
+        }
+        ++frames;
     }
+    if (!fixed) return 0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (!saveRecording(players, o, frames)) return 1;
+    printSummary(engine, frames, wall);
     return 0;
 }
 
 }  // namespace
+
+// The bot's skill from the command line: a number from 0 to 1.
+bool parseSkill(const std::string& text, double& skill) {
+    if (text.empty()) return true;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(v) || v < 0 || v > 1) return false;
+    skill = v;
+    return true;
+}
 
 int main(int argc, char** argv) {
     Options o;
@@ -177,22 +268,32 @@ int main(int argc, char** argv) {
     bool version = false;
     cli.add_flag("--version", version, "Print the version and exit");
     cli.add_flag("--headless", o.headless, "Run without a window or sound card, at a fixed frame time");
-    cli.add_flag("--autoplay", o.autoplay, "Let the bot play the play scene");
-    cli.add_option("--seconds", o.seconds, "Simulated seconds to run headless")->check(CLI::PositiveNumber);
-    cli.add_option("--seed", o.seed, "Seed of the shared random generator");
-    cli.add_option("--scene", o.scene, "Scene to start in (default: the first of the scene list)");
-    cli.add_option("--prefs", o.prefs, "Preference file (default: in the user's data directory)");
+    auto* autoplay = cli.add_flag("--autoplay", o.autoplay, "Let the bot play the play scene");
+    auto* skill = cli.add_option("--bot-skill", o.botSkill,
+                                 "The bot's skill, 0 to 1 (default 1: no human error; lower: a person's late "
+                                 "reactions, misjudged jumps and missed columns)");
+    auto* seconds = cli.add_option("--seconds", o.seconds, "Simulated seconds to run headless")->check(CLI::PositiveNumber);
+    auto* seed = cli.add_option("--seed", o.seed, "Seed of the shared random generator (and of the bot's own)");
+    auto* scene = cli.add_option("--scene", o.scene, "Scene to start in (default: the first of the scene list)");
+    auto* prefs = cli.add_option("--prefs", o.prefs, "Preference file (default: in the user's data directory)");
     cli.add_option("--data", o.data, "The game's data: a folder, or a .zip archive of one (tools/package.sh --zip)");
     cli.add_option("--screenshot", o.screenshot, "Render offscreen after --frames frames and write this PNG");
-    cli.add_option("--frames", o.frames, "Frames to run before the screenshot or before stopping")->check(CLI::PositiveNumber);
-    cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
-    cli.add_option("--size", o.size, "Window or screenshot size, WIDTHxHEIGHT");
+    auto* frames = cli.add_option("--frames", o.frames, "Frames to run before the screenshot or before stopping")
+                       ->check(CLI::PositiveNumber);
+    auto* fullscreen = cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
+    auto* size = cli.add_option("--size", o.size, "Window or screenshot size, WIDTHxHEIGHT");
+    auto* record = cli.add_option("--record", o.record,
+                                  "Write every input of the run to this file, to be played again with --replay");
+    auto* replay = cli.add_option("--replay", o.replay,
+                                  "Play a recorded run again (headless or in a window) and print its summary");
+    for (CLI::Option* other : {autoplay, skill, seconds, seed, scene, prefs, frames, fullscreen, size, record})
+        replay->excludes(other);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() != 0) {
             std::fprintf(stderr, "pillarleap: %s\nRun 'pillarleap --help' for the options.\n", e.what());
-            return e.get_exit_code();
+            return 2;
         }
         return cli.exit(e);
     }
@@ -201,14 +302,42 @@ int main(int argc, char** argv) {
         std::printf("pillarleap %s\n", PL_VERSION);
         return 0;
     }
+    double botSkill = 1;
+    if (!parseSkill(o.botSkill, botSkill)) {
+        std::fprintf(stderr, "pillarleap: --bot-skill wants a number from 0 to 1 (1: the bot makes no human errors), got \"%s\"\n",
+                     o.botSkill.c_str());
+        return 2;
+    }
+    if (!o.botSkill.empty() && !o.autoplay) {
+        std::fprintf(stderr, "pillarleap: --bot-skill is the autoplay bot's skill: give --autoplay too\n");
+        return 2;
+    }
+
+    // A replay is checked in two steps: its own form first (it gives the
+    // seed and the stored values the engine starts from), then against the
+    // engine's project and data.
+    std::string replayText;
+    std::optional<core::InputRecording> replayed;
+    if (!o.replay.empty()) {
+        std::string error;
+        if (!Pillarleap::readTextFile(o.replay, replayText, error) ||
+            !(replayed = core::InputRecording::parse(replayText, o.replay, error))) {
+            std::fprintf(stderr, "pillarleap: %s\n", error.c_str());
+            return 2;
+        }
+        o.seed = replayed->seed;
+        o.scene = replayed->scene;
+        o.size = fmt::format("{}x{}", replayed->width, replayed->height);
+    }
 
     core::EngineConfig config;
     config.dataRoot = findData(o);
     config.seed = o.seed;
     auto bootLog = std::make_unique<core::Log>();
+    if (replayed) config.prefs = Pillarleap::recordedStore(*replayed);
     // A bot's run keeps its records to itself unless a store is named: it
     // must not overwrite a player's best scores and statistics.
-    if (!o.autoplay || !o.prefs.empty())
+    else if (!o.autoplay || !o.prefs.empty())
         config.prefs = core::SqlitePrefStore::open(o.prefs.empty() ? core::defaultPrefPath() : o.prefs, *bootLog);
     core::Engine engine(std::move(config));
 
@@ -217,6 +346,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pillarleap: no scenes to play in %s\n", engine.files().describe("project.json").c_str());
         return 1;
     }
+    if (replayed) {
+        std::string error;
+        if (!(replayed = Pillarleap::checkRecording(replayText, o.replay, engine, error))) {
+            std::fprintf(stderr, "pillarleap: %s\n", error.c_str());
+            return 2;
+        }
+    }
     int width = engine.scenes().project().window.width, height = engine.scenes().project().window.height;
     if (!parseSize(o.size, width, height)) {
         std::fprintf(stderr, "pillarleap: --size wants WIDTHxHEIGHT, e.g. 1080x1920\n");
@@ -224,6 +360,7 @@ int main(int argc, char** argv) {
     }
 
     bool headless = o.headless || !o.screenshot.empty();
+    const bool fixedWindow = !o.record.empty() || replayed;
     core::StandardModules modules;
     modules.offscreenWidth = width;
     modules.offscreenHeight = height;
@@ -231,15 +368,29 @@ int main(int argc, char** argv) {
         // Headless runs hear the real mix in memory, never a sound card.
         modules.audioDevice = openHeadlessAudio(engine.log());
     } else {
-        modules.renderDevice =
-            core::RenderDevice::createWindow(engine.scenes().project().window.title, width, height, o.fullscreen, true, engine.log());
+        // A recorded or replayed window keeps the size it opened with: the
+        // UI lays out by it, and a replay lays out as the recording did.
+        modules.renderDevice = core::RenderDevice::createWindow(engine.scenes().project().window.title, width, height,
+                                                                o.fullscreen, !fixedWindow, engine.log());
         if (!modules.renderDevice) {
+            if (fixedWindow) {
+                std::fprintf(stderr, "pillarleap: no window could be opened (%s); add --headless to %s without one.\n",
+                             SDL_GetError(), replayed ? "replay" : "record");
+                return 1;
+            }
             std::fprintf(stderr, "pillarleap: no window could be opened (%s); running the headless autoplay demo instead.\n",
                          SDL_GetError());
             headless = true;
             o.autoplay = true;
             modules.audioDevice = openHeadlessAudio(engine.log());
         }
+    }
+    if (!headless) {
+        // The output a recording keeps is the window's, in pixels (a
+        // high-density screen has more than the size asked for).
+        const auto output = modules.renderDevice->outputSize();
+        width = output.width;
+        height = output.height;
     }
     core::installStandardModules(engine, std::move(modules));
     core::installDebugOverlay(engine);
@@ -248,9 +399,31 @@ int main(int argc, char** argv) {
     const std::string first = !o.scene.empty() ? o.scene
                               : o.autoplay  ? autoplayScene(engine)
                                             : engine.scenes().project().scenes.front().name;
+    Players players;
+    // The stored values a run starts from are taken before its first scene
+    // loads, since loading may write some (a sound switch stores its state).
+    if (!o.record.empty()) players.recording = Pillarleap::startRecording(engine, o.seed, first, width, height);
     if (!engine.scenes().loadNow(first)) {
         std::fprintf(stderr, "pillarleap: scene \"%s\" could not be loaded (see the errors above)\n", first.c_str());
         return 1;
     }
-    return headless ? runHeadless(engine, o) : runWindow(engine, o.autoplay);
+    Pillarleap::RunStatistics::watch(engine);
+    if (o.autoplay) players.bot = std::make_unique<Pillarleap::AutoplayBot>(engine, Pillarleap::BotSettings{botSkill, o.seed});
+    if (!o.record.empty()) {
+        players.recorder = std::make_unique<core::InputRecorder>(engine.input(), engine.time());
+        if (players.bot) players.bot->setRecorder(players.recorder.get());
+    }
+    if (replayed) {
+        players.recording = std::move(*replayed);
+        players.replayer = std::make_unique<core::InputReplayer>(
+            players.recording, engine.input(), engine.time(), [&engine, &o, reported = false](const core::RecordedInput& in) mutable {
+                if (Pillarleap::applyRecorded(engine, in) || reported) return;
+                reported = true;
+                std::fprintf(stderr,
+                             "pillarleap: %s: frame %llu: no button at \"%s\" to click: the run has gone another way "
+                             "than the recorded one\n",
+                             o.replay.c_str(), static_cast<unsigned long long>(in.frame), in.name.c_str());
+            });
+    }
+    return headless ? runHeadless(engine, o, players) : runWindow(engine, o, players);
 }

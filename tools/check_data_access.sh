@@ -16,6 +16,9 @@ allowed=(
   'src/core/prefs/sqlite_pref_store.cpp:<filesystem>'
   'src/core/render/png_file.cpp:SDL_RWFromFile('          # loadPng of a screenshot the program wrote itself
   'src/core/render/font.cpp:TTF_OpenFont('                # the system's fallback fonts, and a font path given by code
+  'src/autoplay/run_recording.cpp:<fstream>'               # a recording of a run's inputs, where the player names it (--record, --replay)
+  'src/autoplay/run_recording.cpp:std::ifstream'
+  'src/autoplay/run_recording.cpp:std::ofstream'
 )
 
 status=0

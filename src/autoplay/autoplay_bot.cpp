@@ -1,11 +1,12 @@
 #include "autoplay/autoplay_bot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
+#include "autoplay/run_recording.h"
 #include "core/engine/engine.h"
+#include "core/input/input_recording.h"
 #include "core/physics/box_collider_2d.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
@@ -28,58 +29,89 @@ constexpr int settleFrames = 4;
 // Frames to let the screen answer a tap or a click before looking again.
 constexpr int tapCooldown = 12;
 
+// The person the bot plays below skill 1. Each figure is multiplied by
+// (1 - skill), so skill 1 has none of them and skill 0 all.
+// A late start after a landing: between these many seconds, uniformly.
+constexpr double landingReactionMin = 0.15, landingReactionMax = 0.6;
+// A late answer to a pause or game-over screen coming up.
+constexpr double screenReactionMin = 0.4, screenReactionMax = 1.6;
+// The hold-time error's standard deviation: a fixed part and a part that
+// grows with the hold (a longer hold is timed less well). At skill 0.7 a
+// jump over a gap of 5 (a hold of about 0.37 s) is off by about five frames
+// at 60 frames a second, so a window of two frames either side catches about
+// a third of such jumps; at skill 0.9 it is off by under two frames.
+constexpr double holdErrorFixed = 0.15, holdErrorPerHoldSecond = 0.3;
+// The misjudged landing point's standard deviation, as a share of the gap.
+constexpr double aimErrorPerGap = 0.15;
+// The chance that a jump is a lapse (distracted, rushed), whose errors are
+// this many times as large.
+constexpr double lapseChance = 0.15, lapseFactor = 3;
+// The shortest press a person makes on purpose.
+constexpr double minimumHold = 0.06;
+
+enum Screen { Playing = 0, PauseScreen = 1, GameOverScreen = 2 };
+
+// Its own stream, apart from the engine's shared one, and not the same
+// sequence even though both start from the run's seed.
+std::uint32_t botSeed(std::uint32_t seed) { return seed * 0x9E3779B9u + 0x7F4A7C15u; }
+
 }  // namespace
 
-AutoplayBot::AutoplayBot(core::Engine& engine) : engine_(engine) {
-    engine_.setMessageObserver(
-        [this](core::SceneObject& target, std::string_view message, const core::Value&) {
-            observe(target, std::string(message));
-        });
+AutoplayBot::AutoplayBot(core::Engine& engine, BotSettings settings)
+    : engine_(engine),
+      statistics_(RunStatistics::watch(engine)),
+      skill_(settings.skill),
+      random_(botSeed(settings.seed)) {
+    statistics_.setMessageListener([this](core::SceneObject& target, std::string_view message, const core::Value&) {
+        if (message == "SetMoveRange") columns_.emplace_back(&target);
+    });
 }
 
 AutoplayBot::~AutoplayBot() {
     if (jumpHeld_) holdJump(false);
-    engine_.setMessageObserver({});
+    statistics_.setMessageListener({});
 }
 
-void AutoplayBot::observe(core::SceneObject& target, const std::string& message) {
-    const bool toController = target.compareTag("GameController");
-    if (message == "ChangeScore" && toController) ++stats_.landings;
-    else if (message == "PerfectLanding") ++stats_.perfectLandings;
-    else if (message == "GameOver" && toController) ++stats_.deaths;
-    else if (message == "NotDead") ++stats_.continuesUsed;
-    else if (message == "SetMoveRange") {
-        ++stats_.columnsCreated;
-        columns_.emplace_back(&target);
-    }
+int AutoplayBot::framesOf(double seconds) const {
+    return static_cast<int>(std::lround(seconds / engine_.fixedFrameTime()));
+}
+
+double AutoplayBot::gaussian() {
+    // The sum of twelve uniforms less six: near enough a standard normal for
+    // a person's errors, and plain arithmetic, so every build draws the same.
+    double sum = 0;
+    for (int i = 0; i < 12; ++i) sum += random_.value();
+    return sum - 6;
+}
+
+void AutoplayBot::sawScreen(int screen) {
+    if (screen == screen_) return;
+    screen_ = screen;
+    if (!human() || screen == Playing) return;
+    const double seconds = (1 - skill_) * (screenReactionMin + (screenReactionMax - screenReactionMin) * random_.value());
+    cooldown_ = std::max(cooldown_, framesOf(seconds));
+}
+
+void AutoplayBot::planJump(float need, float chargeSpeed) {
+    if (!human()) return;
+    const double lapse = random_.value() < (1 - skill_) * lapseChance ? lapseFactor : 1.0;
+    const double hold = chargeSpeed > 0 && need > 0 ? need / chargeSpeed : 0;
+    const double sigma = (1 - skill_) * (holdErrorFixed + holdErrorPerHoldSecond * hold) * lapse;
+    releaseError_ = static_cast<float>(gaussian() * sigma / engine_.fixedFrameTime());
 }
 
 void AutoplayBot::newRun(PLPGameController& controller) {
-    if (controllerObject_) ++stats_.restarts;
     controllerObject_ = controller.object();
-    startMovingChance_ = controller.movingColumnChance;
-    movingChanceStep_ = controller.increaseMovingColumnChance;
     if (jumpHeld_) holdJump(false);
     standingOn_ = nullptr;
     trackTarget(nullptr);
     settledFrames_ = 0;
-    stats_.score = 0;
-    stats_.level = 1;
-}
-
-void AutoplayBot::readScore(PLPGameController& controller) {
-    stats_.score = controller.score;
-    stats_.bestScore = std::max(stats_.bestScore, stats_.score);
-    // Every level-up adds the same step to the moving-column chance, without
-    // a limit, so the chance tells how many level-ups the run has had.
-    if (movingChanceStep_ > 0)
-        stats_.level = 1 + static_cast<int>(std::lround((controller.movingColumnChance - startMovingChance_) / movingChanceStep_));
-    stats_.bestLevel = std::max(stats_.bestLevel, stats_.level);
 }
 
 void AutoplayBot::beforeFrame() {
     auto* ui = engine_.system<core::UiSystem>();
     if (clickPointer_ >= 0) {
+        if (recorder_) recorder_->pointer(core::RecordedInput::Kind::PointerUp, clickPointer_, {clickX_, clickY_});
         if (ui) ui->pointerUp(clickPointer_, {clickX_, clickY_});
         clickPointer_ = -1;
     }
@@ -92,10 +124,10 @@ void AutoplayBot::beforeFrame() {
         return;
     }
     if (controllerObject != controllerObject_.get()) newRun(*controller);
-    readScore(*controller);
 
     if (core::SceneObject* over = controller->gameOverCanvas.get(); over && over->activeInHierarchy()) {
         if (jumpHeld_) holdJump(false);
+        sawScreen(GameOverScreen);
         if (cooldown_ > 0) return;
         core::SceneObject* again = over->find("ButtonContinue");
         if (again && again->activeInHierarchy()) click(*again);
@@ -106,12 +138,14 @@ void AutoplayBot::beforeFrame() {
     if (engine_.time().timeScale() == 0) {
         // A run starts paused: the pause button starts it.
         if (jumpHeld_) holdJump(false);
+        sawScreen(PauseScreen);
         if (cooldown_ == 0) {
             tap(controller->pauseButton.c_str());
             cooldown_ = tapCooldown;
         }
         return;
     }
+    sawScreen(Playing);
     if (core::SceneObject* player = engine_.scene().findWithTag("Player")) play(*controller, *player);
 }
 
@@ -129,6 +163,9 @@ void AutoplayBot::play(PLPGameController& controller, core::SceneObject& player)
     if (!sameColumn) {
         standingOn_ = column;
         settledFrames_ = 0;
+        if (human())
+            landingDelay_ = framesOf((1 - skill_) * (landingReactionMin +
+                                                     (landingReactionMax - landingReactionMin) * random_.value()));
     }
     // New columns are only ever made further on, so the next one stays the
     // next while the character stands where it is: one search per landing
@@ -136,19 +173,26 @@ void AutoplayBot::play(PLPGameController& controller, core::SceneObject& player)
     core::SceneObject* target = sameColumn ? target_.get() : nullptr;
     if (!target) target = nextColumn(*column);
     trackTarget(target);
-    if (++settledFrames_ < settleFrames && !jumpHeld_) return;
+    if (++settledFrames_ < settleFrames + landingDelay_ && !jumpHeld_) return;
     if (!target) return;
 
     auto* body = player.getComponent<core::Rigidbody2D>();
     auto* physics = engine_.system<core::PhysicsSystem>();
     const float gravity = (physics ? -physics->gravity().y : 9.81f) * (body ? body->gravityScale() : 1.0f);
-    const float need = chargeFor(player, *column, *target, hero->moveSpeed, gravity, hero->jumpChargeMax);
+    const float chargeSpeed = controller.gameSpeed * hero->jumpChargeSpeed;
 
     if (!jumpHeld_) {
+        if (human()) {
+            const double gap = std::abs(target->position().x - column->position().x);
+            aimOffset_ = static_cast<float>(gaussian() * (1 - skill_) * aimErrorPerGap * gap);
+        }
+        const float need = chargeFor(player, *column, *target, hero->moveSpeed, gravity, hero->jumpChargeMax, aimOffset_);
+        planJump(need, chargeSpeed);
         holdJump(true);
-        ++stats_.jumps;
+        heldFrames_ = 0;
         return;
     }
+    const float need = chargeFor(player, *column, *target, hero->moveSpeed, gravity, hero->jumpChargeMax, aimOffset_);
     // The power bar on screen shows the charge so far; the next frame adds one step.
     core::SceneObject* bar = hero->powerBar.get();
     core::SceneObject* fill = bar ? bar->find("Base/FillAmount") : nullptr;
@@ -157,11 +201,15 @@ void AutoplayBot::play(PLPGameController& controller, core::SceneObject& player)
     const float charge = image->fillAmount * hero->jumpChargeMax;
     const float step = static_cast<float>(engine_.fixedFrameTime()) * controller.gameSpeed * hero->jumpChargeSpeed;
     // Letting go now launches with the charge shown; holding on adds a step.
-    if (need >= 0 && charge >= need - step / 2) holdJump(false);
+    // A person lets go some steps early or late.
+    const float releaseAt = human() ? need - step / 2 + releaseError_ * step : need - step / 2;
+    ++heldFrames_;
+    if (human() && heldFrames_ < framesOf(minimumHold)) return;
+    if (need >= 0 && charge >= releaseAt) holdJump(false);
 }
 
 float AutoplayBot::chargeFor(core::SceneObject& player, core::SceneObject& column, core::SceneObject& target,
-                             float moveSpeed, float gravity, float chargeMax) {
+                             float moveSpeed, float gravity, float chargeMax, float aimOffset) {
     if (moveSpeed <= 0 || gravity <= 0) return -1;
     const core::Vec3 from = player.position();
     // The character's origin stands this high above the top of a column.
@@ -174,15 +222,17 @@ float AutoplayBot::chargeFor(core::SceneObject& player, core::SceneObject& colum
     float first = -1;
     // Aims at the centre; when the arc would clip the column's near edge on
     // the way up, aims a little farther, where the arc comes down steeper.
+    const float centre = target.position().x + aimOffset;
     for (float aim = 0; aim <= 0.45f; aim += 0.09f) {
-        const float dx = target.position().x + aim - from.x;
+        const float dx = centre + aim - from.x;
         if (dx <= 0.05f) return -1;
         const float t = dx / moveSpeed;
         const float landY = predictHeight(target, t + frame) + standing;
         const float vy = (landY - from.y + gravity * t * t / 2) / t;
         if (first < 0) first = vy;
         if (vy > chargeMax) return chargeMax;
-        const float te = (dx - aim - reach) / moveSpeed;
+        // Where the arc passes the near edge (the aim's offset taken back off).
+        const float te = (dx - aim - aimOffset - reach) / moveSpeed;
         if (te <= 0) return vy;
         const float edgeY = from.y + vy * te - gravity * te * te / 2;
         if (edgeY >= predictHeight(target, te + frame) + standing - 0.02f) return vy;
@@ -268,24 +318,18 @@ void AutoplayBot::click(core::SceneObject& buttonObject) {
     const core::Rect r = ui ? ui->screenRectOf(buttonObject) : core::Rect{};
     if (r.empty()) {
         // No laid-out screen to point at: the button is used the way keyboard navigation uses it.
-        if (auto* b = buttonObject.getComponent<core::UIButton>()) b->click();
+        if (auto* b = buttonObject.getComponent<core::UIButton>()) {
+            if (recorder_) recorder_->click(objectPath(buttonObject));
+            b->click();
+        }
         return;
     }
     const core::Vec2 at = r.center();
     clickX_ = at.x;
     clickY_ = at.y;
+    if (recorder_) recorder_->pointer(core::RecordedInput::Kind::PointerDown, botPointer, at);
     ui->pointerDown(botPointer, at);
     clickPointer_ = botPointer;
-}
-
-std::string AutoplayBot::json(std::uint64_t frames, double simulatedSeconds, double wallSeconds) const {
-    return fmt::format(
-        R"({{"score": {}, "bestScore": {}, "level": {}, "bestLevel": {}, "landings": {}, "perfectLandings": {}, )"
-        R"("deaths": {}, "continuesUsed": {}, "restarts": {}, "columnsCreated": {}, "jumps": {}, "frames": {}, )"
-        R"("simulatedSeconds": {:.3f}, "wallSeconds": {:.3f}}})",
-        stats_.score, stats_.bestScore, stats_.level, stats_.bestLevel, stats_.landings, stats_.perfectLandings,
-        stats_.deaths, stats_.continuesUsed, stats_.restarts, stats_.columnsCreated, stats_.jumps, frames,
-        simulatedSeconds, wallSeconds);
 }
 
 }  // namespace Pillarleap

@@ -10,19 +10,29 @@
 // run unchanged; the bot only chooses when the buttons go down and up, so a
 // seed replays a run exactly.
 //
-// It counts what happened by watching the engine's named messages (it takes
-// the engine's message observer for as long as it lives), and its counts
-// span restarts of the scene.
+// Its skill (0 to 1) says how much of a person's imprecision it has. At 1 it
+// plays as exactly as it can. Below 1 it reacts late to a landing and to a
+// screen, misjudges where the next column's middle is, lets go of Jump early
+// or late by a hold-time error that grows with the hold, and now and then
+// has a lapse several times worse — so it misses columns as people do. Its
+// errors come from its own random generator, seeded from the run's seed:
+// the game's shared generator, and so the columns, stay as they would be.
+//
+// What happened in the run is counted by RunStatistics, which the bot uses
+// (and installs when it is not there yet); stats() and json() read it.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
 
+#include "autoplay/run_statistics.h"
 #include "core/object/ref.h"
+#include "core/random/random.h"
 
 namespace core {
 class Engine;
+class InputRecorder;
 class SceneObject;
 }  // namespace core
 
@@ -30,33 +40,29 @@ namespace Pillarleap {
 
 class PLPGameController;
 
-struct AutoplayStats {
-    int landings = 0;         // landings that scored (a new column)
-    int perfectLandings = 0;  // landings that hit the perfect entry of the bonus table
-    int deaths = 0;
-    int continuesUsed = 0;
-    int restarts = 0;
-    int columnsCreated = 0;
-    int jumps = 0;
-    int score = 0;       // the score of the run in progress (or the last one)
-    int bestScore = 0;   // the best score of any run
-    int level = 1;       // the level of the run in progress
-    int bestLevel = 1;   // the highest level any run reached
+struct BotSettings {
+    double skill = 1;         // 1: no human error; 0: the clumsiest person
+    std::uint32_t seed = 1;   // seeds the bot's own generator (the run's --seed)
 };
 
 class AutoplayBot {
 public:
-    explicit AutoplayBot(core::Engine& engine);
+    explicit AutoplayBot(core::Engine& engine, BotSettings settings = {});
     ~AutoplayBot();
     AutoplayBot(const AutoplayBot&) = delete;
     AutoplayBot& operator=(const AutoplayBot&) = delete;
 
     // Looks at the scene after the last frame and sets the buttons for the next.
     void beforeFrame();
-    const AutoplayStats& stats() const { return stats_; }
-
+    const RunStats& stats() const { return statistics_.stats(); }
     // The statistics as one line of JSON, with the run's frame and time figures.
-    std::string json(std::uint64_t frames, double simulatedSeconds, double wallSeconds) const;
+    std::string json(std::uint64_t frames, double simulatedSeconds, double wallSeconds) const {
+        return statistics_.json(frames, simulatedSeconds, wallSeconds);
+    }
+
+    // The bot's pointer presses on the UI are kept by `recorder` too (its
+    // buttons are heard by the recorder through the input); null to stop.
+    void setRecorder(core::InputRecorder* recorder) { recorder_ = recorder; }
 
 private:
     struct Sample {
@@ -64,14 +70,12 @@ private:
         float y;
     };
 
-    void observe(core::SceneObject& target, const std::string& message);
     void newRun(PLPGameController& controller);
-    void readScore(PLPGameController& controller);
     void play(PLPGameController& controller, core::SceneObject& player);
-    // The charge that carries the character from where it stands to the
-    // centre of `target`, or a negative number when none does.
+    // The charge that carries the character from where it stands to
+    // `aimOffset` past the centre of `target`, or a negative number when none does.
     float chargeFor(core::SceneObject& player, core::SceneObject& column, core::SceneObject& target,
-                    float moveSpeed, float gravity, float chargeMax);
+                    float moveSpeed, float gravity, float chargeMax, float aimOffset);
     // The height `column` will have `seconds` from now, from its recent heights.
     float predictHeight(core::SceneObject& column, float seconds) const;
     core::SceneObject* nextColumn(const core::SceneObject& current);
@@ -80,11 +84,17 @@ private:
     void holdJump(bool hold);
     void click(core::SceneObject& buttonObject);
 
+    // The person's side (skill below 1): waits, errors and lapses.
+    bool human() const { return skill_ < 1; }
+    int framesOf(double seconds) const;
+    double gaussian();           // standard normal, from the bot's own generator
+    void sawScreen(int screen);  // a pause or game-over screen came up: react to it late
+    void planJump(float need, float chargeSpeed);  // draws the errors of the jump about to start
+
     core::Engine& engine_;
-    AutoplayStats stats_;
+    RunStatistics& statistics_;
+    core::InputRecorder* recorder_ = nullptr;
     core::ObjectRef controllerObject_;
-    float startMovingChance_ = 0;
-    float movingChanceStep_ = 0;
     bool jumpHeld_ = false;
     int cooldown_ = 0;          // frames to wait after a tap or click for the screen to answer
     int settledFrames_ = 0;     // frames the character has stood on its column
@@ -95,6 +105,14 @@ private:
     static constexpr float forgetBehind = 50;  // world units behind the character
     int clickPointer_ = -1;     // a pointer held down on a button, let go next frame
     float clickX_ = 0, clickY_ = 0;
+
+    double skill_;
+    core::Random random_;
+    int screen_ = 0;            // the screen last reacted to (0: none, playing)
+    int landingDelay_ = 0;      // extra frames before charging on this column
+    float aimOffset_ = 0;       // where past the centre this jump is aimed
+    float releaseError_ = 0;    // how many charge steps late this jump lets go (negative: early)
+    int heldFrames_ = 0;        // frames this jump has been held
 };
 
 }  // namespace Pillarleap

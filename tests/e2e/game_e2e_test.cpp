@@ -137,7 +137,7 @@ TEST_P(ShippedGameAutoplay, BotPlaysSixtySecondsAndTheRunIsStored) {
         bot.beforeFrame();
         game.engine().step(1);
     }
-    const Pillarleap::AutoplayStats& s = bot.stats();
+    const Pillarleap::RunStats& s = bot.stats();
     EXPECT_NEAR(game.engine().time().timeSinceStart(), 60.0, 0.1);
     EXPECT_GE(s.landings, 20) << "a jump takes about two seconds; the bot should land most of them";
     EXPECT_GT(s.score, 0);

@@ -12,11 +12,6 @@ void Input::defineButton(std::string name, std::vector<std::string> keys) {
 
 bool Input::hasButton(std::string_view name) const { return buttons_.find(name) != buttons_.end(); }
 
-Input::Button* Input::button(std::string_view name) {
-    auto it = buttons_.find(name);
-    return it == buttons_.end() ? nullptr : &it->second;
-}
-
 const Input::Button* Input::lookup(std::string_view name) const {
     auto it = buttons_.find(name);
     if (it != buttons_.end()) return &it->second;
@@ -42,19 +37,22 @@ bool Input::getButton(std::string_view name) const {
     return b && (b->holders > 0 || b->down);
 }
 
-void Input::change(Button& b, bool press) {
+void Input::change(const std::string& name, Button& b, bool press) {
     if (press) {
-        if (b.holders++ == 0) ++b.frameDowns;
-    } else if (b.holders > 0) {
-        if (--b.holders == 0) ++b.frameUps;
+        if (b.holders++ != 0) return;
+        ++b.frameDowns;
+    } else {
+        if (b.holders == 0 || --b.holders != 0) return;
+        ++b.frameUps;
     }
+    if (observer_) observer_(name, press);
 }
 
 void Input::keyDown(std::string_view key) {
     if (std::find(heldKeys_.begin(), heldKeys_.end(), key) != heldKeys_.end()) return;  // key repeat
     heldKeys_.emplace_back(key);
     for (auto& [name, b] : buttons_)
-        if (std::find(b.keys.begin(), b.keys.end(), key) != b.keys.end()) change(b, true);
+        if (std::find(b.keys.begin(), b.keys.end(), key) != b.keys.end()) change(name, b, true);
 }
 
 void Input::keyUp(std::string_view key) {
@@ -62,23 +60,27 @@ void Input::keyUp(std::string_view key) {
     if (it == heldKeys_.end()) return;
     heldKeys_.erase(it);
     for (auto& [name, b] : buttons_)
-        if (std::find(b.keys.begin(), b.keys.end(), key) != b.keys.end()) change(b, false);
+        if (std::find(b.keys.begin(), b.keys.end(), key) != b.keys.end()) change(name, b, false);
 }
 
 void Input::pressButton(std::string_view name) {
-    if (Button* b = button(name)) change(*b, true);
+    auto it = buttons_.find(name);
+    if (it != buttons_.end()) change(it->first, it->second, true);
     else lookup(name);
 }
 
 void Input::releaseButton(std::string_view name) {
-    if (Button* b = button(name)) change(*b, false);
+    auto it = buttons_.find(name);
+    if (it != buttons_.end()) change(it->first, it->second, false);
 }
 
 void Input::releaseAll() {
     heldKeys_.clear();
     for (auto& [name, b] : buttons_) {
-        if (b.holders > 0) ++b.frameUps;
+        if (b.holders == 0) continue;
         b.holders = 0;
+        ++b.frameUps;
+        if (observer_) observer_(name, false);
     }
 }
 

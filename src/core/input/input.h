@@ -6,6 +6,7 @@
 // A press and a release inside one frame count as both.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +40,13 @@ public:
     // Lets go of everything (the window lost focus).
     void releaseAll();
 
+    // Hears every virtual button going down (no holder before) or up (no
+    // holder left) the moment a key, a direct press or releaseAll makes it
+    // so: what a recording of the run keeps (core/input/input_recording.h).
+    // Empty to stop. It must not press or release buttons itself.
+    using ChangeObserver = std::function<void(std::string_view button, bool pressed)>;
+    void setChangeObserver(ChangeObserver observer) { observer_ = std::move(observer); }
+
     void beginFrame();
 
 private:
@@ -48,14 +56,14 @@ private:
         bool down = false, up = false;
         int frameDowns = 0, frameUps = 0;  // edges since the last beginFrame
     };
-    Button* button(std::string_view name);
     const Button* lookup(std::string_view name) const;
-    void change(Button& b, bool press);
+    void change(const std::string& name, Button& b, bool press);
 
     Log& log_;
     std::unordered_map<std::string, Button, StringHash, std::equal_to<>> buttons_;
     std::vector<std::string> heldKeys_;
     mutable std::vector<std::string> reported_;
+    ChangeObserver observer_;
 };
 
 }  // namespace core

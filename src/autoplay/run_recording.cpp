@@ -1,0 +1,161 @@
+#include "autoplay/run_recording.h"
+
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/engine/engine.h"
+#include "core/input/data_fingerprint.h"
+#include "core/ui/ui_button.h"
+#include "core/ui/ui_system.h"
+#include "menus/stored_keys.h"
+
+namespace Pillarleap {
+
+namespace {
+
+enum class KeyType { Int, Float };
+
+struct StoredKey {
+    std::string_view key;
+    KeyType type;
+};
+
+// The stored-keys table with each key's type; the best-score keys, one per
+// scene, are added from the project's scene list.
+constexpr StoredKey storedKeys[] = {
+    {Keys::CurrentPlayer, KeyType::Int},   {Keys::Tokens, KeyType::Float},         {Keys::CharactersUnlocked, KeyType::Int},
+    {Keys::TotalPowerups, KeyType::Int},   {Keys::LongestDistance, KeyType::Int},  {Keys::LongestStreak, KeyType::Int},
+    {Keys::LongestPowerup, KeyType::Int},  {Keys::SoundVolume, KeyType::Float},
+};
+
+}  // namespace
+
+std::string objectPath(const core::SceneObject& object) {
+    std::string path = object.name();
+    for (const core::SceneObject* p = object.parent(); p; p = p->parent()) path = p->name() + "/" + path;
+    return path;
+}
+
+core::InputRecording startRecording(core::Engine& engine, std::uint32_t seed, const std::string& scene, int width,
+                                    int height) {
+    core::InputRecording r;
+    r.seed = seed;
+    r.dataVersion = core::dataFingerprint(engine.files());
+    r.scene = scene;
+    r.width = width;
+    r.height = height;
+    const core::PrefStore& prefs = engine.prefs();
+    auto keep = [&](std::string key, KeyType type) {
+        if (!prefs.hasKey(key)) return;
+        if (type == KeyType::Int) r.prefs.push_back({key, prefs.getInt(key, 0)});
+        else r.prefs.push_back({key, prefs.getFloat(key, 0)});
+    };
+    for (const StoredKey& k : storedKeys) keep(std::string(k.key), k.type);
+    for (const auto& s : engine.scenes().project().scenes) keep(Keys::highScore(s.name), KeyType::Int);
+    return r;
+}
+
+void finishRecording(core::InputRecording& recording, const core::InputRecorder& recorder, std::uint64_t frames) {
+    recording.inputs = recorder.inputsBefore(frames);
+    recording.frames = frames;
+}
+
+std::unique_ptr<core::PrefStore> recordedStore(const core::InputRecording& recording) {
+    auto store = std::make_unique<core::MemoryPrefStore>();
+    for (const core::RecordedPref& p : recording.prefs) store->set(p.key, p.value);
+    return store;
+}
+
+std::optional<core::InputRecording> checkRecording(const std::string& text, const std::string& file,
+                                                   core::Engine& engine, std::string& error) {
+    const auto& project = engine.scenes().project();
+    std::vector<std::string> buttons;
+    for (const auto& [name, keys] : project.input) buttons.push_back(name);
+    auto recording = core::InputRecording::parse(text, file, error, &buttons);
+    if (!recording) return std::nullopt;
+    bool listed = false;
+    for (const auto& s : project.scenes) listed = listed || s.name == recording->scene;
+    if (!listed) {
+        error = fmt::format("{}: the scene \"{}\" is not in the scene list of {}", file, recording->scene,
+                            engine.files().describe("project.json"));
+        return std::nullopt;
+    }
+    const std::string here = core::dataFingerprint(engine.files());
+    if (here != recording->dataVersion) {
+        error = fmt::format(
+            "{}: recorded on data version {}, but {} is version {}: a replay plays only on the data it was recorded on",
+            file, recording->dataVersion, engine.files().root().empty() ? "the game's data" : engine.files().root(), here);
+        return std::nullopt;
+    }
+    return recording;
+}
+
+bool applyRecorded(core::Engine& engine, const core::RecordedInput& input) {
+    using Kind = core::RecordedInput::Kind;
+    auto* ui = engine.system<core::UiSystem>();
+    switch (input.kind) {
+        case Kind::PointerDown:
+            if (ui) ui->pointerDown(input.pointer, input.pixel);
+            return true;
+        case Kind::PointerMove:
+            if (ui) ui->pointerMove(input.pointer, input.pixel);
+            return true;
+        case Kind::PointerUp:
+            if (ui) ui->pointerUp(input.pointer, input.pixel);
+            return true;
+        case Kind::Click: {
+            core::SceneObject* o = engine.scene().find(input.name);
+            auto* button = o ? o->getComponent<core::UIButton>() : nullptr;
+            if (!button) return false;
+            button->click();
+            return true;
+        }
+        case Kind::FocusLost: engine.setApplicationFocus(false); return true;
+        case Kind::FocusGained: engine.setApplicationFocus(true); return true;
+        case Kind::Press: engine.input().pressButton(input.name); return true;
+        case Kind::Release: engine.input().releaseButton(input.name); return true;
+    }
+    return true;
+}
+
+// Recordings are the player's own files, not game data: they are read and
+// written where the player names them, not through the data layer.
+bool readTextFile(const std::string& path, std::string& text, std::string& error, std::size_t cap) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = fmt::format("{}: cannot be opened for reading", path);
+        return false;
+    }
+    text.clear();
+    char chunk[64 * 1024];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > cap) {
+            error = fmt::format("{}: refused: it holds more than {} bytes, past what a recording may", path, cap);
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = fmt::format("{}: could not be read", path);
+        return false;
+    }
+    return true;
+}
+
+bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        error = fmt::format("{}: could not be written", path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Pillarleap

@@ -1,0 +1,118 @@
+#include "autoplay/run_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "objects/column.h"
+#include "play/game_controller.h"
+
+namespace Pillarleap {
+
+RunStatistics& RunStatistics::watch(core::Engine& engine) {
+    RunStatistics* stats = engine.system<RunStatistics>();
+    if (!stats) stats = &engine.addSystem(std::make_unique<RunStatistics>(engine));
+    engine.setMessageObserver(
+        [stats](core::SceneObject& target, std::string_view message, const core::Value& arg) {
+            stats->observe(target, message, arg);
+        });
+    return *stats;
+}
+
+RunStatistics::RunStatistics(core::Engine& engine) : engine_(engine) {}
+
+void RunStatistics::observe(core::SceneObject& target, std::string_view message, const core::Value& arg) {
+    const bool toController = target.compareTag("GameController");
+    if (message == "ChangeScore" && toController) ++stats_.landings;
+    else if (message == "PerfectLanding") ++stats_.perfectLandings;
+    else if (message == "GameOver" && toController) {
+        ++stats_.deaths;
+        endRun();
+    } else if (message == "NotDead") {
+        ++stats_.continuesUsed;
+        beginRun();
+    } else if (message == "SetMoveRange") ++stats_.columnsCreated;
+    else if (message == "StartJump" && target.compareTag("Player")) {
+        // A press only starts a charge where the character stands on a column.
+        const core::SceneObject* column = target.parent();
+        if (column && column->getComponent<PLPColumn>()) ++stats_.jumps;
+    }
+    if (listener_) listener_(target, message, arg);
+}
+
+void RunStatistics::beginRun() {
+    alive_ = true;
+    runStart_ = engine_.time().timeSinceStart();
+}
+
+void RunStatistics::endRun() {
+    if (!alive_) return;
+    alive_ = false;
+    finishedRuns_.push_back(engine_.time().timeSinceStart() - runStart_);
+}
+
+void RunStatistics::newScene(PLPGameController& controller) {
+    if (seenScene_) ++stats_.restarts;
+    seenScene_ = true;
+    controllerObject_ = controller.object();
+    startMovingChance_ = controller.movingColumnChance;
+    movingChanceStep_ = controller.increaseMovingColumnChance;
+    stats_.score = 0;
+    stats_.level = 1;
+    beginRun();
+}
+
+void RunStatistics::endFrame() {
+    core::SceneObject* object = controllerObject_.get();
+    if (!object || object->destroyed()) {
+        // The play scene was left (or is not there yet): a life in progress ends with it.
+        endRun();
+        controllerObject_ = nullptr;
+        object = engine_.scene().findWithTag("GameController");
+        auto* found = object ? object->getComponent<PLPGameController>() : nullptr;
+        if (!found) return;
+        newScene(*found);
+    }
+    auto* controller = object->getComponent<PLPGameController>();
+    if (!controller) return;
+    stats_.score = controller->score;
+    stats_.bestScore = std::max(stats_.bestScore, stats_.score);
+    // Every level-up adds the same step to the moving-column chance, without
+    // a limit, so the chance tells how many level-ups the scene has had.
+    if (movingChanceStep_ > 0)
+        stats_.level =
+            1 + static_cast<int>(std::lround((controller->movingColumnChance - startMovingChance_) / movingChanceStep_));
+    stats_.bestLevel = std::max(stats_.bestLevel, stats_.level);
+}
+
+std::vector<double> RunStatistics::runSeconds() const {
+    std::vector<double> runs = finishedRuns_;
+    if (alive_) {
+        const double now = engine_.time().timeSinceStart() - runStart_;
+        if (now > 0) runs.push_back(now);
+    }
+    return runs;
+}
+
+std::string RunStatistics::json(std::uint64_t frames, double simulatedSeconds, double wallSeconds) const {
+    std::vector<double> runs = runSeconds();
+    std::sort(runs.begin(), runs.end());
+    double median = 0, longest = 0;
+    if (!runs.empty()) {
+        const std::size_t n = runs.size();
+        median = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+        longest = runs.back();
+    }
+    const RunStats& s = stats_;
+    return fmt::format(
+        R"({{"score": {}, "bestScore": {}, "level": {}, "bestLevel": {}, "landings": {}, "perfectLandings": {}, )"
+        R"("deaths": {}, "continuesUsed": {}, "restarts": {}, "columnsCreated": {}, "jumps": {}, "runs": {}, )"
+        R"("runSecondsMedian": {:.3f}, "runSecondsMax": {:.3f}, "frames": {}, "simulatedSeconds": {:.3f}, )"
+        R"("wallSeconds": {:.3f}}})",
+        s.score, s.bestScore, s.level, s.bestLevel, s.landings, s.perfectLandings, s.deaths, s.continuesUsed,
+        s.restarts, s.columnsCreated, s.jumps, runs.size(), median, longest, frames, simulatedSeconds, wallSeconds);
+}
+
+}  // namespace Pillarleap

@@ -1,0 +1,89 @@
+// RunStatistics: what a headless run prints at its end, counted by watching
+// the game, whoever plays it — the autoplay bot, a replayed recording, or a
+// player at the keyboard.
+//
+//   RunStatistics& stats = RunStatistics::watch(engine);  // before the first frame
+//   for (...) { bot.beforeFrame(); engine.step(1); }
+//   std::puts(stats.json(frames, engine.time().timeSinceStart(), wall).c_str());
+//
+// It counts from the game's named messages (it holds the engine's message
+// observer; watch() takes it back if someone else took it) and reads the
+// play scene's controller at the end of every frame. It is an engine system,
+// so it sees every frame however the loop is driven, and it lasts as long as
+// the engine: its counts span restarts of the scene and every bot made on
+// that engine.
+//
+// A run is one life of the character: it begins when a play scene's
+// controller appears or a continue revives the character, and ends at the
+// character's death or at the end of the simulation. Its length is in game
+// seconds, so time spent paused does not count.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine.h"
+#include "core/object/ref.h"
+
+namespace Pillarleap {
+
+class PLPGameController;
+
+struct RunStats {
+    int landings = 0;         // landings that scored (a new column)
+    int perfectLandings = 0;  // landings that hit the perfect entry of the bonus table
+    int deaths = 0;
+    int continuesUsed = 0;
+    int restarts = 0;         // play scenes loaded again after the first (restart, or menu and back)
+    int columnsCreated = 0;
+    int jumps = 0;            // charges begun by a character standing on a column
+    int score = 0;            // the score of the scene in progress (or the last one)
+    int bestScore = 0;        // the best score of any scene
+    int level = 1;            // the level of the scene in progress
+    int bestLevel = 1;        // the highest level any scene reached
+};
+
+class RunStatistics final : public core::EngineSystem {
+public:
+    // The engine's statistics, installed on first use. Call it before the
+    // frames it should count.
+    static RunStatistics& watch(core::Engine& engine);
+
+    explicit RunStatistics(core::Engine& engine);
+    RunStatistics(const RunStatistics&) = delete;
+    RunStatistics& operator=(const RunStatistics&) = delete;
+
+    const RunStats& stats() const { return stats_; }
+    // Game seconds of every run so far: the finished ones, then the one in
+    // progress (when it has lasted any time).
+    std::vector<double> runSeconds() const;
+
+    // The summary as one line of JSON, with the run's frame and time figures.
+    std::string json(std::uint64_t frames, double simulatedSeconds, double wallSeconds) const;
+
+    // Hears every named message after it has been counted (the bot learns
+    // of new columns this way); empty to stop.
+    void setMessageListener(core::Engine::MessageObserver listener) { listener_ = std::move(listener); }
+
+    void endFrame() override;
+
+private:
+    void observe(core::SceneObject& target, std::string_view message, const core::Value& arg);
+    void newScene(PLPGameController& controller);
+    void beginRun();
+    void endRun();
+
+    core::Engine& engine_;
+    RunStats stats_;
+    core::Engine::MessageObserver listener_;
+    core::ObjectRef controllerObject_;
+    bool seenScene_ = false;
+    float startMovingChance_ = 0;
+    float movingChanceStep_ = 0;
+    bool alive_ = false;
+    double runStart_ = 0;
+    std::vector<double> finishedRuns_;
+};
+
+}  // namespace Pillarleap
