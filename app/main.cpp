@@ -227,6 +227,7 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
     std::uint64_t frames = 0;
     while (players.replayer ? pumpReplay() : pump.pump()) {
         if (players.replayer && players.replayer->finished()) break;
+        if (o.frames > 0 && frames >= static_cast<std::uint64_t>(o.frames)) break;
         players.beforeFrame();
         if (fixed) {
             engine.step(1);
@@ -278,7 +279,7 @@ int main(int argc, char** argv) {
     auto* prefs = cli.add_option("--prefs", o.prefs, "Preference file (default: in the user's data directory)");
     cli.add_option("--data", o.data, "The game's data: a folder, or a .zip archive of one (tools/package.sh --zip)");
     cli.add_option("--screenshot", o.screenshot, "Render offscreen after --frames frames and write this PNG");
-    auto* frames = cli.add_option("--frames", o.frames, "Frames to run before the screenshot or before stopping")
+    auto* frames = cli.add_option("--frames", o.frames, "Frames to run before the screenshot or before stopping (a window closes after them)")
                        ->check(CLI::PositiveNumber);
     auto* fullscreen = cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
     auto* size = cli.add_option("--size", o.size, "Window or screenshot size, WIDTHxHEIGHT");
@@ -407,7 +408,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pillarleap: scene \"%s\" could not be loaded (see the errors above)\n", first.c_str());
         return 1;
     }
-    Pillarleap::RunStatistics::watch(engine);
+    // Counted from the first frame: what the summary line reports.
+    if (o.autoplay || !o.record.empty() || replayed) Pillarleap::RunStatistics::watch(engine);
     if (o.autoplay) players.bot = std::make_unique<Pillarleap::AutoplayBot>(engine, Pillarleap::BotSettings{botSkill, o.seed});
     if (!o.record.empty()) {
         players.recorder = std::make_unique<core::InputRecorder>(engine.input(), engine.time());

@@ -8,110 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include "ads/ad_empty.h"
 #include "autoplay/autoplay_bot.h"
-#include "core/audio/audio_device.h"
 #include "core/engine/engine.h"
-#include "core/engine/standard_modules.h"
 #include "core/math/number_format.h"
 #include "core/render/offscreen_sleep.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
 #include "menus/stored_keys.h"
-#include "play/game_components.h"
+#include "e2e/shipped_game.h"
 #include "play/game_controller.h"
 
 namespace {
 
-// The shipped game on a headless engine: offscreen output, silent audio,
-// in-memory preference store, a fixed seed.
-class ShippedGame {
-public:
-    explicit ShippedGame(const char* dataRoot) {
-        AdEmpty::resetInstanceForTests();
-        core::EngineConfig config;
-        config.dataRoot = dataRoot;
-        config.seed = 1;
-        config.logToStderr = false;
-        engine_ = std::make_unique<core::Engine>(std::move(config));
-        const auto errors = engine_->scenes().loadProject();
-        for (const auto& e : errors) ADD_FAILURE() << "project.json: " << e;
-        core::StandardModules modules;
-        modules.offscreenWidth = 540;
-        modules.offscreenHeight = 960;
-        modules.audioDevice = core::AudioDevice::openNull(engine_->log());
-        core::installStandardModules(*engine_, std::move(modules));
-        Pillarleap::registerGameComponents(engine_->types());
-    }
-    ~ShippedGame() { AdEmpty::resetInstanceForTests(); }
-
-    core::Engine& engine() { return *engine_; }
-
-    void load(const std::string& scene) {
-        const bool ok = engine_->scenes().loadNow(scene);
-        std::string all;
-        for (const auto& e : engine_->scenes().lastErrors()) all += e + "\n";
-        ASSERT_TRUE(ok) << "scene " << scene << ":\n" << all;
-    }
-
-    core::SceneObject* find(const std::string& path) { return engine_->scene().find(path); }
-
-    std::string textOf(const std::string& path) {
-        core::SceneObject* o = find(path);
-        auto* text = o ? o->getComponent<core::UIText>() : nullptr;
-        return text ? text->text() : "<no text at " + path + ">";
-    }
-
-    bool active(const std::string& path) {
-        core::SceneObject* o = engine_->scene().find(path);
-        return o && o->activeInHierarchy();
-    }
-
-    // Presses and lets go on the middle of a button's rectangle on screen,
-    // as a finger would, then lets a frame (and any scene load) run.
-    void click(const std::string& path) {
-        core::SceneObject* o = find(path);
-        ASSERT_NE(o, nullptr) << "no active object at " << path << " in " << engine_->scenes().currentName();
-        auto* ui = engine_->system<core::UiSystem>();
-        ASSERT_NE(ui, nullptr);
-        const core::Rect r = ui->screenRectOf(*o);
-        ASSERT_FALSE(r.empty()) << path << " is not laid out on screen";
-        ASSERT_TRUE(ui->pointerDown(1, r.center())) << "no button took a press on " << path;
-        ui->pointerUp(1, r.center());
-        engine_->step(2);
-    }
-
-    Pillarleap::PLPGameController* controller() {
-        core::SceneObject* o = engine_->scene().findWithTag("GameController");
-        return o ? o->getComponent<Pillarleap::PLPGameController>() : nullptr;
-    }
-
-    // Steps until the character stands on a column (at most `frames` frames).
-    bool waitForLanding(int frames = 240) {
-        for (int i = 0; i < frames; ++i) {
-            core::SceneObject* player = engine_->scene().findWithTag("Player");
-            if (player && player->parent()) return true;
-            engine_->step(1);
-        }
-        return false;
-    }
-
-    // A short hop that comes down beside its own column and falls, then the
-    // frames until the game-over screen is up.
-    bool jumpIntoTheGap() {
-        engine_->input().pressButton("Jump");
-        engine_->step(8);
-        engine_->input().releaseButton("Jump");
-        for (int i = 0; i < 240; ++i) {
-            engine_->step(1);
-            if (active("GameOverCanvas")) return true;
-        }
-        return false;
-    }
-
-private:
-    std::unique_ptr<core::Engine> engine_;
-};
+using testing_support::ShippedGame;
 
 struct DataSource {
     const char* label;

@@ -1,0 +1,272 @@
+// Recorded runs of the shipped game played again: a bot's run (with its
+// deaths, continues and restarts, and a store it started from) replays to
+// the same summary with no bot at all; a press sequence written by hand
+// plays out as written; a recording that does not fit the game is refused
+// with one line saying why. And the bot's skill: 1 is the exact bot, lower
+// skill errs more, and its errors never touch the game's shared generator.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "autoplay/autoplay_bot.h"
+#include "autoplay/run_recording.h"
+#include "autoplay/run_statistics.h"
+#include "core/data/data_files.h"
+#include "core/input/data_fingerprint.h"
+#include "core/input/input_recording.h"
+#include "core/prefs/sqlite_pref_store.h"
+#include "e2e/shipped_game.h"
+#include "menus/stored_keys.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::ShippedGame;
+
+struct DataSource {
+    const char* label;
+    const char* root;
+};
+
+void PrintTo(const DataSource& s, std::ostream* os) { *os << s.label << " " << s.root; }
+
+const DataSource dataSources[] = {{"Folder", PL_SOURCE_DATA}, {"Zip", PL_DATA_ZIP}};
+std::string sourceName(const testing::TestParamInfo<DataSource>& info) { return info.param.label; }
+
+std::string dataVersion(const char* root) {
+    std::string error;
+    auto files = core::DataFiles::open(root, error);
+    EXPECT_TRUE(files) << error;
+    return files ? core::dataFingerprint(*files) : error;
+}
+
+// The summary without its wall time, which no two runs share.
+std::string summary(core::Engine& engine, std::uint64_t frames) {
+    return Pillarleap::RunStatistics::watch(engine).json(frames, engine.time().timeSinceStart(), 0);
+}
+
+struct Played {
+    std::string summary;
+    std::uint32_t nextShared = 0;  // the game's shared generator after the run
+};
+
+// The bot plays `seconds` from `scene`, recorded the way --record records.
+Played recordBot(const char* root, double skill, std::uint32_t seed, double seconds, std::string& text,
+                 std::unique_ptr<core::PrefStore> prefs = nullptr, const std::string& scene = "Game") {
+    ShippedGame game(root, seed, std::move(prefs));
+    core::InputRecording recording = Pillarleap::startRecording(game.engine(), seed, scene, 540, 960);
+    game.load(scene);
+    Pillarleap::RunStatistics::watch(game.engine());
+    Pillarleap::AutoplayBot bot(game.engine(), {skill, seed});
+    core::InputRecorder recorder(game.engine().input(), game.engine().time());
+    bot.setRecorder(&recorder);
+    const auto frames = static_cast<std::uint64_t>(seconds * 60);
+    for (std::uint64_t i = 0; i < frames; ++i) {
+        bot.beforeFrame();
+        game.engine().step(1);
+    }
+    Pillarleap::finishRecording(recording, recorder, frames);
+    text = recording.text();
+    return {summary(game.engine(), frames), game.engine().random().next()};
+}
+
+// Plays a recording's text the way --replay does; fails the test when it is refused.
+Played replay(const char* root, const std::string& text, std::vector<std::string>* active = nullptr) {
+    std::string error;
+    auto first = core::InputRecording::parse(text, "run.txt", error);
+    if (!first) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    ShippedGame game(root, first->seed, Pillarleap::recordedStore(*first));
+    auto recording = Pillarleap::checkRecording(text, "run.txt", game.engine(), error);
+    if (!recording) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    game.load(recording->scene);
+    Pillarleap::RunStatistics::watch(game.engine());
+    core::InputReplayer replayer(*recording, game.engine().input(), game.engine().time(),
+                                 [&](const core::RecordedInput& in) {
+                                     EXPECT_TRUE(Pillarleap::applyRecorded(game.engine(), in))
+                                         << "frame " << in.frame << ": nothing to click at " << in.name;
+                                 });
+    while (!replayer.finished()) {
+        replayer.beforeFrame();
+        game.engine().step(1);
+    }
+    if (active)
+        for (const char* who : {"Blob", "Cube", "Bird", "Robot"})
+            if (game.active(who)) active->push_back(who);
+    return {summary(game.engine(), recording->frames), game.engine().random().next()};
+}
+
+class RecordedRun : public testing::TestWithParam<DataSource> {};
+
+// A clumsy bot dies often: its run holds continue clicks (pointer presses on
+// the game-over screen), restarts and many jumps. With no bot, the replay
+// plays the same run: same summary, same draws from the shared generator.
+TEST_P(RecordedRun, ABotRunReplaysToTheSameSummary) {
+    std::string text;
+    const Played recorded = recordBot(GetParam().root, 0.3, 5, 90, text);
+    for (const char* shows : {"\"continuesUsed\": 0,", "\"restarts\": 0,", "\"deaths\": 0,", "\"deaths\": 1,"})
+        EXPECT_EQ(recorded.summary.find(shows), std::string::npos) << "a clumsy run dies, continues and restarts: "
+                                                                   << recorded.summary;
+    EXPECT_NE(text.find("pointer-down 77"), std::string::npos) << "the continue is a click on the screen";
+    EXPECT_NE(text.find("press Submit"), std::string::npos) << "the restart is a press of Submit";
+    const Played replayed = replay(GetParam().root, text);
+    EXPECT_EQ(replayed.summary, recorded.summary);
+    EXPECT_EQ(replayed.nextShared, recorded.nextShared) << "the bot drew nothing from the game's shared generator";
+}
+
+// The stored values a run starts from are part of its recording: a store
+// holding a chosen character and a best score replays with that character.
+TEST_P(RecordedRun, TheStoreARunStartedFromIsReplayedToo) {
+    auto prefs = std::make_unique<core::MemoryPrefStore>();
+    prefs->setInt(Pillarleap::Keys::CurrentPlayer, 2);
+    prefs->setFloat(Pillarleap::Keys::Tokens, 30.5f);
+    prefs->setInt(Pillarleap::Keys::highScore("Game"), 123456);
+    std::string text;
+    const Played recorded = recordBot(GetParam().root, 0.8, 2, 40, text, std::move(prefs));
+    EXPECT_NE(text.find("pref int 2 CurrentPlayer\n"), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("pref float 30.5 Tokens\n"), std::string::npos);
+    EXPECT_NE(text.find("pref int 123456 GameHighScore\n"), std::string::npos);
+    std::vector<std::string> active;
+    EXPECT_EQ(replay(GetParam().root, text, &active).summary, recorded.summary);
+    EXPECT_EQ(active, std::vector<std::string>{"Bird"}) << "the stored character plays";
+}
+
+// A press sequence written by hand, from the main menu: start, a hop too
+// short for the gap, a continue, another short hop, a restart.
+TEST_P(RecordedRun, AScriptedPressSequencePlaysOutAsWritten) {
+    const std::string text = "pillarleap-input 1\nseed 1\ndata " + dataVersion(GetParam().root) +
+                             "\nscene MainMenu\nsize 540x960\n"
+                             "# the play button loads the play scene, which starts paused\n"
+                             "2 click MenuCanvas/Center/ButtonPlay\n"
+                             "10 press Cancel\n10 release Cancel\n"
+                             "# eight frames of charge: far short of the next column\n"
+                             "60 press Jump\n68 release Jump\n"
+                             "# the game-over screen is up half a second after the fall\n"
+                             "300 click GameOverCanvas/ButtonContinue\n"
+                             "360 press Jump\n368 release Jump\n"
+                             "600 press Submit\n600 release Submit\n"
+                             "660 end\n";
+    const std::string s = replay(GetParam().root, text).summary;
+    for (const char* shows : {"\"landings\": 0,", "\"deaths\": 2,", "\"continuesUsed\": 1,", "\"restarts\": 1,",
+                              "\"jumps\": 2,", "\"runs\": 2,", "\"frames\": 660,"})
+        EXPECT_NE(s.find(shows), std::string::npos) << shows << " in " << s;
+    EXPECT_EQ(s.find("\"runSecondsMedian\": 0.000"), std::string::npos) << "each life lasted a while: " << s;
+}
+
+// The exact command the executable documents: skill 0.7 for ten minutes
+// dies, continues and restarts, and the store it names afterwards holds the
+// best score and the run statistics.
+TEST_P(RecordedRun, TenMinutesAtSkillSevenTenthsStoreTheirRecords) {
+    testing_support::TempDir dir("pl-bot-prefs");
+    const std::string file = dir.file("prefs.sqlite3");
+    core::Log log;
+    log.setSink({});
+    std::string text, s;
+    {
+        s = recordBot(GetParam().root, 0.7, 1, 600, text, core::SqlitePrefStore::open(file, log)).summary;
+    }
+    for (const char* shows : {"\"continuesUsed\": 0,", "\"restarts\": 0,", "\"deaths\": 0,"})
+        EXPECT_EQ(s.find(shows), std::string::npos) << s;
+    auto store = core::SqlitePrefStore::open(file, log);
+    const auto bestAt = s.find("\"bestScore\": ");
+    ASSERT_NE(bestAt, std::string::npos);
+    EXPECT_EQ(store->getInt(Pillarleap::Keys::highScore("Game"), -1), std::stoi(s.substr(bestAt + 13))) << s;
+    EXPECT_GT(store->getInt(Pillarleap::Keys::LongestDistance, -1), 0);
+    EXPECT_TRUE(store->hasKey(Pillarleap::Keys::TotalPowerups));
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, RecordedRun, testing::ValuesIn(dataSources), sourceName);
+
+struct Refused {
+    const char* label;
+    const char* from;   // replaced in a good recording...
+    const char* to;     // ...by this
+    const char* says;
+};
+
+class RefusedReplay : public testing::TestWithParam<Refused> {};
+
+// Each recording is wrong for this game in one way; the check refuses it
+// with one line naming the file and the reason, before anything is played.
+TEST_P(RefusedReplay, IsRefusedBeforeItPlays) {
+    const Refused& c = GetParam();
+    ShippedGame game(PL_SOURCE_DATA);
+    std::string text = "pillarleap-input 1\nseed 1\ndata " + dataVersion(PL_SOURCE_DATA) +
+                       "\nscene Game\nsize 540x960\n5 press Cancel\n5 release Cancel\n30 press Jump\n40 release Jump\n"
+                       "50 end\n";
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, std::string(c.from).size(), c.to);
+    std::string error;
+    EXPECT_FALSE(Pillarleap::checkRecording(text, "run.txt", game.engine(), error));
+    EXPECT_EQ(error.rfind("run.txt: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << "expected \"" << c.says << "\" in: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+const Refused refusedReplays[] = {
+    {"OtherData", "data fnv1a64:", "data fnv1a64:0", "recorded on data version fnv1a64:0"},
+    {"AnotherGamesButton", "30 press Jump", "30 press Fire", "line 8: unknown button \"Fire\" (the virtual buttons are Cancel, Jump, Submit)"},
+    {"ASceneNotListed", "scene Game", "scene Level2", "the scene \"Level2\" is not in the scene list"},
+    {"FramesOutOfOrder", "40 release Jump", "20 release Jump", "line 9: frame 20 comes after frame 30"},
+    {"NoSeed", "seed 1\n", "", "no seed line"},
+    {"Truncated", "50 end\n", "", "no end line"},
+    {"NotARecording", "pillarleap-input 1", "{\"frames\": []}", "line 1: expected \"pillarleap-input 1\" first"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Recordings, RefusedReplay, testing::ValuesIn(refusedReplays),
+                         [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.label); });
+
+std::string botRun(double skill, std::uint32_t botSeed, int frames, bool defaultSettings = false) {
+    ShippedGame game(PL_SOURCE_DATA, 3);
+    game.load("Game");
+    auto bot = defaultSettings ? std::make_unique<Pillarleap::AutoplayBot>(game.engine())
+                               : std::make_unique<Pillarleap::AutoplayBot>(game.engine(), Pillarleap::BotSettings{skill, botSeed});
+    for (int i = 0; i < frames; ++i) {
+        bot->beforeFrame();
+        game.engine().step(1);
+    }
+    return bot->json(static_cast<std::uint64_t>(frames), game.engine().time().timeSinceStart(), 0);
+}
+
+int field(const std::string& json, const std::string& name) {
+    const auto at = json.find("\"" + name + "\": ");
+    return at == std::string::npos ? -1 : std::stoi(json.substr(at + name.size() + 4));
+}
+
+TEST(BotSkill, SkillOneIsTheExactBotWhateverItsSeed) {
+    const std::string exact = botRun(1, 0, 3600, true);
+    EXPECT_EQ(botRun(1, 12345, 3600), exact);
+    EXPECT_EQ(field(exact, "deaths"), 0) << exact;
+}
+
+TEST(BotSkill, TheSameSeedPlaysTheSameClumsyRun) {
+    EXPECT_EQ(botRun(0.6, 3, 3600), botRun(0.6, 3, 3600));
+    EXPECT_NE(botRun(0.6, 3, 3600), botRun(0.6, 4, 3600)) << "the bot's errors come from its seed";
+}
+
+// Five minutes at each skill: the share of jumps that land falls with the
+// skill, and below 1 the bot misses (as people do).
+TEST(BotSkill, LowerSkillLandsFewerOfItsJumps) {
+    double previous = 2;
+    for (double skill : {1.0, 0.85, 0.6, 0.3}) {
+        const std::string s = botRun(skill, 3, 18000);
+        const int jumps = field(s, "jumps"), landings = field(s, "landings");
+        ASSERT_GT(jumps, 0) << s;
+        const double landed = static_cast<double>(landings) / jumps;
+        EXPECT_LT(landed, previous) << "skill " << skill << ": " << s;
+        if (skill < 1) {
+            EXPECT_GT(field(s, "deaths"), 0) << "skill " << skill << " never missed: " << s;
+        }
+        previous = landed;
+    }
+}
+
+}  // namespace
