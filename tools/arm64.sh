@@ -15,8 +15,9 @@
 #    start a JVM, and an arm64 JVM under qemu-user is impractical here; the
 #    x86-64 suite runs them;
 # 4. the seed table: the headless autoplay over 600 game seconds for the seeds
-#    ARM64_SEEDS (default 1 to 20 and 42: 42 is the one of the first 40 that
-#    tells a Box2D with fused multiply-adds apart, between 430 and 440 s), on
+#    ARM64_SEEDS (default 1 to 20 and 42: with Debian's binary arm64 Box2D,
+#    which fuses multiply-adds, seed 42 parts from x86-64 between 430 and
+#    440 s, while seeds 1 to 40 still agree at 600 s), on
 #    the x86-64 build (build/, or BUILD_DIR) and on the arm64 build under qemu,
 #    in parallel; any line that differs (wall time aside) fails with the seed
 #    and both lines.
