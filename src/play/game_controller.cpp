@@ -157,6 +157,11 @@ void PLPGameController::StartJump() {
 }
 
 void PLPGameController::EndJump() {
+    // A release while the application is out of focus is the focus loss
+    // letting go of the held control (the touch control's comes before anyone
+    // hears of the loss), not the player's: the character drops its charge
+    // instead of launching it.
+    if (!engine().applicationFocused()) return;
     if (core::SceneObject* player = character()) player->sendMessage("EndJump");
 }
 
