@@ -257,4 +257,36 @@ INSTANTIATE_TEST_SUITE_P(
                                     DesktopPlay::appEvent(SDL_APP_DIDENTERFOREGROUND)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Key events can still reach the window while the game is out of focus (an
+// X server whose focus went to the root passes keys to the window under the
+// pointer). The jump control is not the player's while away: a press there
+// starts no charge that a release there could not end, and none is left
+// running when the player comes back and resumes.
+TEST(GoingAwayKeys, APressAndReleaseWhileAwayStartNothing) {
+    DesktopPlay s;
+    s.load();
+    s.t.step();
+    s.unpause();
+    ASSERT_GT(s.stepUntil([&] { return PlayerTestAccess::isLanded(s.hero()); }, 120), 0);
+    s.t.step(10);
+    core::SceneObject* column = s.heroObject().parent();
+    const std::size_t launches = s.played("endJump");
+
+    s.pump.handle(DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    s.t.step();
+    s.pump.handle(key(SDL_KEYDOWN, SDLK_SPACE));
+    s.t.step(10);
+    s.pump.handle(key(SDL_KEYUP, SDLK_SPACE));
+    s.t.step(10);
+    EXPECT_FALSE(PlayerTestAccess::startJump(s.hero())) << "no charge begun while away";
+    s.pump.handle(DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    s.t.step();
+    s.unpause();
+    s.t.step(90);  // longer than a full charge takes
+    EXPECT_FALSE(PlayerTestAccess::startJump(s.hero()));
+    EXPECT_EQ(s.played("endJump"), launches) << "nothing launched after coming back";
+    EXPECT_EQ(s.heroObject().parent(), column);
+    EXPECT_FALSE(s.powerBar().activeSelf());
+}
+
 }  // namespace
