@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Pillarleap needs to build, test and run.
+# Installs the Debian packages Pillarleap needs to build, test and run, then
+# builds Box2D from Debian's source package (tools/box2d.sh; kept once built).
 # Runs apt-get only when something is missing; uses sudo only when not root.
+# `tools/setup.sh --list` prints the package list, one a line (tools/arm64.sh
+# fetches the arm64 builds of its development packages).
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config dpkg-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
-  libopenal-dev libbox2d-dev libsqlite3-dev libzip-dev zip
+  libopenal-dev libsqlite3-dev libzip-dev zip
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dejavu-core
   openjdk-17-jdk-headless
 )
+
+if [ "${1:-}" = "--list" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,15 +29,15 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ "${#missing[@]}" -eq 0 ]; then
-  exit 0
+if [ "${#missing[@]}" -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
-fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+bash tools/box2d.sh

@@ -14,7 +14,7 @@ void PLPColumn::start() {
 }
 
 void PLPColumn::update() {
-    checkSideContact();
+    checkRestingContact();
     followMotion();
 }
 
@@ -36,34 +36,36 @@ void PLPColumn::onCollisionEnter(const core::Collision2D& collision) {
     // The body's object, so that a collider on a child of the character counts as the character.
     core::SceneObject* other = collision.rigidbody ? &collision.rigidbody->object() : collision.gameObject;
     if (!other || !other->compareTag("Player")) return;
+    watch(*other, collision);
     // Origins, not contact points: the template puts the column's origin at
     // or below its top, so only a character coming down from above counts.
-    if (!(other->position().y > object().position().y)) {
-        sideContact = other;
-        sideCollider = collision.collider;
-        ownCollider = collision.otherCollider;
-        return;
-    }
-    land(*other);
+    if (other->position().y > object().position().y) land(*other);
+}
+
+void PLPColumn::watch(core::SceneObject& other, const core::Collision2D& collision) {
+    contact = other;
+    contactCollider = collision.collider;
+    ownCollider = collision.otherCollider;
 }
 
 void PLPColumn::land(core::SceneObject& other) {
-    sideContact.reset();
     other.sendMessage("PlayerLanded");
     if (giveBonus) other.sendMessage("ChangeScore", core::Value(&object()));
     giveBonus = false;
     other.setParent(&object(), true);
 }
 
-void PLPColumn::checkSideContact() {
-    core::SceneObject* other = sideContact.get();
+void PLPColumn::checkRestingContact() {
+    core::SceneObject* other = contact.get();
     if (!other) return;
-    if (!sideCollider || !ownCollider || !ownCollider->isTouching(*sideCollider) || other->parent() == &object()) {
-        sideContact.reset();
+    if (!contactCollider || !ownCollider || !ownCollider->isTouching(*contactCollider)) {
+        contact.reset();
         return;
     }
+    // Carried: landed here and not launched since.
+    if (other->parent() == &object()) return;
     // Resting on top: above our origin and no longer rising.
-    const core::Rigidbody2D* body = sideCollider->attachedRigidbody();
+    const core::Rigidbody2D* body = contactCollider->attachedRigidbody();
     const bool rising = body && body->velocity().y > 0.01f;
     if (other->position().y > object().position().y && !rising) land(*other);
 }

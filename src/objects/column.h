@@ -42,19 +42,23 @@ private:
     void NoBonus();
     void SetMoveRange(core::Vec2 newMoveRange);
     void followMotion();
+    void watch(core::SceneObject& other, const core::Collision2D& collision);
     void land(core::SceneObject& other);
-    void checkSideContact();
+    void checkRestingContact();
 
     // Run state.
     core::ObjectRef thisTransform;
     bool giveBonus = true;
     float startingHeight = 0;  // the phase of the motion, in radians
     core::Vec2 moveRange{};    // lowest (x) and highest (y) height while moving
-    // A character whose contact with this column began from the side (origin
-    // not above ours). If it ends up on top without leaving, no new contact
-    // begins; it is landed then, so it can never be stuck there unable to jump.
-    core::ObjectRef sideContact;
-    core::ComponentRef<core::Collider2D> sideCollider;
+    // The character touching this column, watched for as long as the contact
+    // lasts. Two ways onto the top begin no new contact: a contact that began
+    // from the side (origin not above ours) and ends up on top, and a launch
+    // too weak to leave the top (a tap pressed and released in one frame, or
+    // while paused). A watched character that rests on top and is not carried
+    // is landed then, so it can never be stuck there unable to jump.
+    core::ObjectRef contact;
+    core::ComponentRef<core::Collider2D> contactCollider;
     core::ComponentRef<core::Collider2D> ownCollider;
 };
 

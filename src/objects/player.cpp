@@ -108,6 +108,22 @@ void PLPPlayer::EndJump() {
     }
 }
 
+void PLPPlayer::onApplicationFocus(bool focused) {
+    if (!focused && startJump) dropCharge();
+}
+
+void PLPPlayer::dropCharge() {
+    startJump = false;
+    if (core::SceneObject* bar = powerBar.get()) bar->setActive(false);
+    // Up from the crouch of the charge; the landing clip eases back to standing.
+    playClip(animationLanded);
+    if (core::AudioSource* a = audio()) {
+        // The start-jump sound and the pitch the charge bent go with it.
+        a->stop();
+        a->setPitch(1);
+    }
+}
+
 void PLPPlayer::PlayerLanded() {
     isLanded = true;
     playClip(animationLanded);

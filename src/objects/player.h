@@ -90,6 +90,9 @@ public:
 protected:
     void start() override;
     void update() override;
+    // Losing focus (another window, a call, the app sent away) drops a charge
+    // under way: the player did not let go, so nothing is launched.
+    void onApplicationFocus(bool focused) override;
 
 private:
     // Tests read the run state through this.
@@ -103,6 +106,8 @@ private:
     void Die();
     core::Routine Rescale(float targetScale);
 
+    // Ends a charge without a launch: the bar hides, the charge's sound stops.
+    void dropCharge();
     void playClip(const core::AssetRef<core::AnimationClip>& clip);
     static void playEffect(const core::ComponentRef<core::ParticleSystem>& effect);
     void playSound(const core::AssetRef<core::AudioClip>& sound);

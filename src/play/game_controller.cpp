@@ -152,11 +152,19 @@ void PLPGameController::SetPlayer(int playerNumber) {
         if (core::SceneObject* o = playerObjects[i].get()) o->setActive(static_cast<int>(i) == playerNumber);
 }
 
+// While the application is out of focus the jump control is not the
+// player's. A release then is the focus loss letting go of the held control
+// (the touch control's comes before anyone hears of the loss): the character
+// drops its charge instead of launching it. A press then (keys can still
+// reach a window out of focus) would start a charge whose release is not
+// relayed either.
 void PLPGameController::StartJump() {
+    if (!engine().applicationFocused()) return;
     if (core::SceneObject* player = character()) player->sendMessage("StartJump", core::Value(playerAutoJump));
 }
 
 void PLPGameController::EndJump() {
+    if (!engine().applicationFocused()) return;
     if (core::SceneObject* player = character()) player->sendMessage("EndJump");
 }
 

@@ -44,7 +44,7 @@ SDL_Event mouse(Uint32 type, Uint32 which, int x, int y) {
     return e;
 }
 
-enum class Tap { Touch, Mouse, TouchInterruptedByFocusLoss };
+enum class Tap { Touch, Mouse };
 
 struct TapCase {
     const char* name;
@@ -90,15 +90,8 @@ TEST_P(OnePress, ATapChargesOneJumpAndLaunchesOnce) {
     s.t.step(20);
     EXPECT_TRUE(PlayerTestAccess::startJump(s.hero())) << "charging after the press";
     EXPECT_GT(PlayerTestAccess::jumpPower(s.hero()), 0.0f) << "the charge grows";
-    if (GetParam().tap == Tap::TouchInterruptedByFocusLoss) {
-        // The release the pump lost to the focus change comes in after it.
-        s.pump.handle(DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
-        s.t.step();
-        s.pump.handle(DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
-    }
     for (const SDL_Event& e : up) s.pump.handle(e);
     s.t.step();
-    if (GetParam().tap == Tap::TouchInterruptedByFocusLoss) s.unpause();
     s.t.step(3);
 
     std::vector<std::string> toHero;
@@ -113,8 +106,7 @@ TEST_P(OnePress, ATapChargesOneJumpAndLaunchesOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OnePress,
-                         ::testing::Values(TapCase{"Touch", Tap::Touch}, TapCase{"Mouse", Tap::Mouse},
-                                           TapCase{"TouchInterruptedByFocusLoss", Tap::TouchInterruptedByFocusLoss}),
+                         ::testing::Values(TapCase{"Touch", Tap::Touch}, TapCase{"Mouse", Tap::Mouse}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

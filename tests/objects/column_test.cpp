@@ -178,3 +178,64 @@ TEST(ColumnSideContact, ACharacterThatEndsUpOnTopFromTheSideIsLanded) {
     EXPECT_EQ(t.messagesNamed("PlayerLanded").size(), 1u);
     EXPECT_EQ(hero.parent(), &t.object("Column")) << "and carried by the column like any landed character";
 }
+
+// A character carried by a column is launched from its top (detached, the
+// launch velocity set, as the character's launch does). A launch too weak to
+// leave the top begins no new contact, so the column itself must land it
+// again; one that leaves is not landed while it rises, and is watched no more.
+struct TopLaunchCase {
+    const char* name;
+    bool movingColumn;
+    core::Vec2 launch;
+    bool landsAgain;
+};
+
+void PrintTo(const TopLaunchCase& k, std::ostream* os) { *os << k.name; }
+
+class ColumnTopLaunch : public ::testing::TestWithParam<TopLaunchCase> {};
+
+TEST_P(ColumnTopLaunch, ALaunchThatStaysOnTopIsLandedAgainOnce) {
+    const TopLaunchCase& k = GetParam();
+    testing_support::TestEngine t;
+    core::installPhysics(t.engine());
+    Pillarleap::registerObjectComponents(t->types());
+    t.loadScene(R"({"objects": [
+      {"name": "Column", "components": [{"type": "PLPColumn"},
+        {"type": "BoxCollider2D", "size": [2, 10], "offset": [0, -5]}]},
+      {"name": "Hero", "tag": "Player", "position": [-0.5, 0.3, 0], "components": [
+        {"type": "Rigidbody2D", "gravityScale": 4, "fixedRotation": true},
+        {"type": "BoxCollider2D", "size": [0.5, 0.5]}]}
+    ]})");
+    core::SceneObject& column = t.object("Column");
+    column.getComponent<Pillarleap::PLPColumn>()->movingColumn = k.movingColumn;
+    column.sendMessage("SetMoveRange", core::Value(core::Vec2{-0.5f, 0.5f}));
+    core::SceneObject& hero = t.object("Hero");
+    t.step(30);
+    ASSERT_EQ(t.messagesNamed("PlayerLanded").size(), 1u) << "dropped onto the top";
+    ASSERT_EQ(t.messagesNamed("ChangeScore").size(), 1u);
+    t.step(30);
+    ASSERT_EQ(t.messagesNamed("PlayerLanded").size(), 1u) << "a carried character is not landed again and again";
+    ASSERT_EQ(hero.parent(), &column);
+
+    t.clearMessages();
+    hero.setParent(nullptr, true);
+    hero.getComponent<core::Rigidbody2D>()->setVelocity(k.launch);
+    for (int i = 0; i < 90 && hero.parent() != &column; ++i) {
+        t.step();
+        ASSERT_FALSE(hero.parent() == &column && hero.getComponent<core::Rigidbody2D>()->velocity().y > 0.01f)
+            << "landed while still rising";
+    }
+    t.step(30);
+    EXPECT_EQ(t.messagesNamed("PlayerLanded").size(), k.landsAgain ? 1u : 0u)
+        << "the character is at " << str(hero.position()) << ", the column at " << str(column.position());
+    EXPECT_TRUE(t.messagesNamed("ChangeScore").empty()) << "a column scores only its first landing";
+    EXPECT_EQ(hero.parent() == &column, k.landsAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ColumnTopLaunch,
+    ::testing::Values(TopLaunchCase{"NoUpwardSpeed", false, {4, 0}, true},
+                      TopLaunchCase{"NoUpwardSpeedOnAMovingColumn", true, {4, 0}, true},
+                      TopLaunchCase{"AHopThatBarelyLeaves", false, {0, 0.5f}, true},
+                      TopLaunchCase{"AJumpOffTheColumn", false, {4, 10}, false}),
+    [](const auto& info) { return std::string(info.param.name); });

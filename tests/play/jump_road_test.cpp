@@ -91,4 +91,103 @@ TEST(JumpRoad, TheFallingClipIsQueuedOncePerJump) {
     EXPECT_FALSE(anim->isPlaying("heroFalling")) << "queued only once per jump";
 }
 
+// A launch that never leaves the column: the press and the release reach the
+// character in one frame, or both while the game is paused, so it goes with
+// no upward speed, slides along the top it stands on and never begins a new
+// contact. It must count as landed there again (without scoring that column
+// twice) and jump on to the next column as usual.
+enum class Launch { TapInOneFrame, HeldOneFrame, PressedAndReleasedWhilePaused };
+
+struct LaunchCase {
+    const char* name;
+    Launch launch;
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchInPlace : public ::testing::TestWithParam<LaunchCase> {};
+
+// Hold Jump until the auto jump launches, then let go.
+void fullJump(PlayScene& s) {
+    s.t.press("Jump");
+    ASSERT_GT(s.stepUntil([&] { return !PlayerTestAccess::isLanded(s.hero()); }, 120), 0) << "no launch";
+    s.t.release("Jump");
+}
+
+std::vector<std::string> landingRoad(const PlayScene& s) {
+    std::vector<std::string> road;
+    for (const auto& m : s.t.messages())
+        if (m.message == "PlayerLanded" || m.message == "ChangeScore") road.push_back(m.message + "→" + m.target);
+    return road;
+}
+
+TEST_P(LaunchInPlace, LandsAgainOnItsColumnWithoutScoringAndJumpsOn) {
+    PlayScene s;
+    loadEvenRow(s);
+    const auto columns = s.columns();
+    ASSERT_GE(columns.size(), 3u);
+    ASSERT_GT(s.stepUntil([&] { return PlayerTestAccess::isLanded(s.hero()); }, 120), 0);
+    s.t.step(10);
+    // On the second column, which has scored its one landing.
+    fullJump(s);
+    ASSERT_GT(s.stepUntil([&] { return PlayerTestAccess::isLanded(s.hero()); }, 240), 0);
+    ASSERT_EQ(s.heroObject().parent(), columns[1]);
+    ASSERT_EQ(GameControllerTestAccess::currentDistance(s.controller()), 1);
+    s.t.step(10);
+    s.t.clearMessages();
+    const std::size_t launches = s.played("endJump");
+
+    switch (GetParam().launch) {
+        case Launch::TapInOneFrame:
+            s.t.press("Jump");
+            s.t.release("Jump");
+            s.t.step();
+            break;
+        case Launch::HeldOneFrame:
+            s.t.press("Jump");
+            s.t.step();
+            s.t.release("Jump");
+            s.t.step();
+            break;
+        case Launch::PressedAndReleasedWhilePaused:
+            s.t.press("Cancel");
+            s.t.step();
+            s.t.release("Cancel");
+            s.t.press("Jump");
+            s.t.step();
+            s.t.release("Jump");
+            s.t.step(5);
+            ASSERT_TRUE(GameControllerTestAccess::isPaused(s.controller()));
+            s.unpause();
+            break;
+    }
+    ASSERT_EQ(s.t.messagesNamed("EndJump").size(), 1u) << "the release reached the character";
+    ASSERT_EQ(s.played("endJump"), launches + 1) << "and launched it";
+    const int settled = s.stepUntil([&] { return PlayerTestAccess::isLanded(s.hero()); }, 120);
+    ASSERT_GT(settled, 0) << "stranded: never landed again; at " << str(s.heroObject().position()) << " moving "
+                          << str(s.heroBody().velocity());
+    EXPECT_EQ(landingRoad(s), (std::vector<std::string>{"PlayerLanded→Hero"})) << "landed again, not scored again";
+    EXPECT_EQ(s.heroObject().parent(), columns[1]) << "carried by its column again";
+    EXPECT_EQ(GameControllerTestAccess::currentDistance(s.controller()), 1);
+    EXPECT_EQ(GameControllerTestAccess::lastLandedObject(s.controller()), columns[1]);
+
+    // And the next jump goes on as any other.
+    s.t.step(10);
+    s.t.clearMessages();
+    fullJump(s);
+    ASSERT_GT(s.stepUntil([&] { return PlayerTestAccess::isLanded(s.hero()); }, 240), 0)
+        << "the character never landed; it is at " << str(s.heroObject().position());
+    EXPECT_EQ(landingRoad(s),
+              (std::vector<std::string>{"PlayerLanded→Hero", "ChangeScore→Hero", "ChangeScore→GameController"}));
+    EXPECT_EQ(s.heroObject().parent(), columns[2]);
+    EXPECT_EQ(GameControllerTestAccess::currentDistance(s.controller()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LaunchInPlace,
+                         ::testing::Values(LaunchCase{"TapInOneFrame", Launch::TapInOneFrame},
+                                           LaunchCase{"HeldOneFrame", Launch::HeldOneFrame},
+                                           LaunchCase{"PressedAndReleasedWhilePaused",
+                                                      Launch::PressedAndReleasedWhilePaused}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -35,7 +35,8 @@ public:
     // As load, with the preferred font a file of the game's data.
     static std::shared_ptr<Font> loadFromData(DataFiles& files, const std::string& dataPath, Log& log,
                                               const std::vector<std::string>& fallbacks = systemFallbacks());
-    // CJK system fonts first (WenQuanYi, Noto CJK), then DejaVu.
+    // CJK system fonts first (WenQuanYi, Noto CJK), then DejaVu, then
+    // Android's system fonts (absent on a desktop, so they cost nothing there).
     static std::vector<std::string> systemFallbacks();
 
     ~Font();

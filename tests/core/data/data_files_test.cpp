@@ -168,12 +168,14 @@ TEST(DataPaths, EveryKindRefusesAbsoluteStepUpLinkOutAndTooLarge) {
                 << reported;
             EXPECT_EQ(reported.find("outside the data root\n"), std::string::npos) << "the file was read: " << reported;
             const std::string folder = k.folder;
-            if (folder == "anims" || folder == "sprites" || folder == "sounds")
+            if (folder == "anims" || folder == "sprites" || folder == "sounds") {
                 EXPECT_NE(reported.find("scenes/Bad.json: /objects/0/components/0/"), std::string::npos)
                     << "the error names the file and the field: " << reported;
-            if (folder == "scenes")
+            }
+            if (folder == "scenes") {
                 EXPECT_NE(reported.find("project.json: /scenes/0"), std::string::npos)
                     << "the error names the file and the field: " << reported;
+            }
         }
     }
 }

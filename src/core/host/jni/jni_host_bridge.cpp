@@ -206,46 +206,127 @@ InboxRegistry& inboxRegistry() {
     return registry;
 }
 
-// Looks up the current activity; logs why when there is none.
-class ActivityLookup {
-public:
-    ActivityLookup(JNIEnv* env, const std::string& holderClass, const std::string& field,
-                   const std::string& signature, Log& log, const std::string& what)
-        : holder_(env, env->FindClass(holderClass.c_str())), activity_(env, nullptr) {
-        if (auto thrown = takeException(env)) {
-            log.warning(what + " failed: no host class " + holderClass + " (" + *thrown + ")");
-            return;
-        }
-        jfieldID id = env->GetStaticFieldID(holder_.get(), field.c_str(), signature.c_str());
-        if (auto thrown = takeException(env)) {
-            log.warning(what + " failed: no field " + field + " of type " + signature + " in " + holderClass + " (" +
-                        *thrown + ")");
-            return;
-        }
-        activity_.reset(env->GetStaticObjectField(holder_.get(), id));
-        if (!activity_) log.warning(what + " failed: the host has no current activity yet");
+// "com.example.Host" and "com/example/Host" both name a class; JNI wants the second.
+std::string jniName(std::string name) {
+    std::replace(name.begin(), name.end(), '.', '/');
+    return name;
+}
+
+// The name of a class we were handed rather than told, for messages.
+std::string nameOf(JNIEnv* env, jclass type) {
+    LocalRef<jclass> classClass(env, env->GetObjectClass(type));
+    jmethodID getName = env->GetMethodID(classClass.get(), "getName", "()Ljava/lang/String;");
+    if (takeException(env)) return "the given class";
+    LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(type, getName)));
+    if (takeException(env) || !name) return "the given class";
+    return jniName(fromJava(env, name.get()));
+}
+
+// The calling thread's JNIEnv when JNI may be used on it; null, with a
+// warning, when it may not.
+JNIEnv* usableEnv(const ThreadEnv& thread, Log& log, const std::string& what) {
+    JNIEnv* env = thread.get();
+    if (env == nullptr) {
+        log.warning(what + " failed: this thread cannot reach the Java VM");
+        return nullptr;
     }
+    // An exception pending on entry belongs to our caller; touching JNI now would be undefined.
+    if (env->ExceptionCheck()) {
+        log.warning(what + " skipped: a Java exception is already pending on this thread");
+        return nullptr;
+    }
+    return env;
+}
 
-    jobject get() const { return activity_.get(); }
+constexpr const char* setUpFailed = "host bridge set-up failed: ";
+constexpr const char* everyCallFails = "; every host call will fail";
 
-private:
-    LocalRef<jclass> holder_;
-    LocalRef<jobject> activity_;
-};
+// The calling thread's JNIEnv for the bridge's set-up; null, with the error
+// logged, when JNI cannot be used on this thread.
+JNIEnv* setUpEnv(const ThreadEnv& thread, Log& log) {
+    JNIEnv* env = thread.get();
+    if (env == nullptr) {
+        log.error(std::string(setUpFailed) + "this thread cannot reach the Java VM" + everyCallFails);
+    } else if (env->ExceptionCheck()) {
+        log.error(std::string(setUpFailed) + "a Java exception is pending on this thread" + everyCallFails);
+        env = nullptr;
+    }
+    return env;
+}
 
 }  // namespace
 
 JniHostBridge::JniHostBridge(JavaVM* vm, std::string holderClass, std::string activityField, Log& log,
                              std::string activityClass)
-    : vm_(vm), holderClass_(std::move(holderClass)), activityField_(std::move(activityField)), log_(log) {
-    std::replace(holderClass_.begin(), holderClass_.end(), '.', '/');
-    std::replace(activityClass.begin(), activityClass.end(), '.', '/');
-    activitySignature_ = "L" + activityClass + ";";
+    : vm_(vm),
+      holderName_(jniName(std::move(holderClass))),
+      activityField_(std::move(activityField)),
+      activitySignature_("L" + jniName(std::move(activityClass)) + ";"),
+      log_(log) {
     if (vm_ != nullptr) registerHostInbox(vm_, inbox());
+    ThreadEnv thread(vm_);
+    JNIEnv* env = setUpEnv(thread, log_);
+    if (env == nullptr) return;
+    LocalRef<jclass> holder(env, env->FindClass(holderName_.c_str()));
+    if (auto thrown = takeException(env)) {
+        log_.error(std::string(setUpFailed) + "no host class " + holderName_ + " (" + *thrown +
+                   "); the app's classes are found by name only inside a native method the app calls, or in "
+                   "JNI_OnLoad" +
+                   everyCallFails);
+        return;
+    }
+    adopt(env, holder.get());
+}
+
+JniHostBridge::JniHostBridge(JavaVM* vm, jclass holderClass, std::string activityField, Log& log,
+                             std::string activityClass)
+    : vm_(vm),
+      activityField_(std::move(activityField)),
+      activitySignature_("L" + jniName(std::move(activityClass)) + ";"),
+      log_(log) {
+    if (vm_ != nullptr) registerHostInbox(vm_, inbox());
+    ThreadEnv thread(vm_);
+    JNIEnv* env = setUpEnv(thread, log_);
+    if (env == nullptr) return;
+    if (holderClass == nullptr) {
+        log_.error(std::string(setUpFailed) + "no host class given" + everyCallFails);
+        return;
+    }
+    holderName_ = nameOf(env, holderClass);
+    adopt(env, holderClass);
+}
+
+void JniHostBridge::adopt(JNIEnv* env, jclass holder) {
+    jfieldID id = env->GetStaticFieldID(holder, activityField_.c_str(), activitySignature_.c_str());
+    if (auto thrown = takeException(env)) {
+        log_.error(std::string(setUpFailed) + "no static field " + activityField_ + " of type " + activitySignature_ +
+                   " in " + holderName_ + " (" + *thrown + ")" + everyCallFails);
+        return;
+    }
+    auto global = static_cast<jclass>(env->NewGlobalRef(holder));
+    if (global == nullptr) {
+        takeException(env);
+        log_.error(std::string(setUpFailed) + "no room for a reference to " + holderName_ + everyCallFails);
+        return;
+    }
+    holder_ = global;
+    activityFieldId_ = id;
 }
 
 JniHostBridge::~JniHostBridge() {
-    if (vm_ != nullptr) unregisterHostInbox(vm_, inbox());
+    if (vm_ == nullptr) return;
+    unregisterHostInbox(vm_, inbox());
+    if (holder_ == nullptr) return;
+    // DeleteGlobalRef is allowed with an exception pending. A thread that can no
+    // longer reach the VM (it is being torn down) leaves the reference to it.
+    ThreadEnv thread(vm_);
+    if (JNIEnv* env = thread.get()) env->DeleteGlobalRef(holder_);
+}
+
+jobject JniHostBridge::currentActivity(JNIEnv* env, const std::string& what) {
+    jobject activity = env->GetStaticObjectField(holder_, activityFieldId_);
+    if (activity == nullptr) log_.warning(what + " failed: the host has no current activity yet");
+    return activity;
 }
 
 bool JniHostBridge::callVoid(std::string_view method) { return invoke(method, nullptr); }
@@ -253,21 +334,14 @@ bool JniHostBridge::callVoid(std::string_view method) { return invoke(method, nu
 bool JniHostBridge::callVoid(std::string_view method, std::string_view argument) { return invoke(method, &argument); }
 
 bool JniHostBridge::invoke(std::string_view method, const std::string_view* argument) {
+    if (holder_ == nullptr) return false;  // set-up failed and said why
     const std::string name(method);
     const std::string what = "host call " + name + (argument != nullptr ? "(String)" : "()");
     ThreadEnv thread(vm_);
-    JNIEnv* env = thread.get();
-    if (env == nullptr) {
-        log_.warning(what + " failed: this thread cannot reach the Java VM");
-        return false;
-    }
-    // An exception pending on entry belongs to our caller; touching JNI now would be undefined.
-    if (env->ExceptionCheck()) {
-        log_.warning(what + " skipped: a Java exception is already pending on this thread");
-        return false;
-    }
-    ActivityLookup activity(env, holderClass_, activityField_, activitySignature_, log_, what);
-    if (activity.get() == nullptr) return false;
+    JNIEnv* env = usableEnv(thread, log_, what);
+    if (env == nullptr) return false;
+    LocalRef<jobject> activity(env, currentActivity(env, what));
+    if (!activity) return false;
     LocalRef<jclass> type(env, env->GetObjectClass(activity.get()));
     jmethodID id = env->GetMethodID(type.get(), name.c_str(), argument != nullptr ? "(Ljava/lang/String;)V" : "()V");
     if (auto thrown = takeException(env)) {
@@ -292,20 +366,14 @@ bool JniHostBridge::invoke(std::string_view method, const std::string_view* argu
 }
 
 std::optional<std::string> JniHostBridge::staticString(std::string_view field) {
+    if (holder_ == nullptr) return std::nullopt;  // set-up failed and said why
     const std::string name(field);
     const std::string what = "reading host field " + name;
     ThreadEnv thread(vm_);
-    JNIEnv* env = thread.get();
-    if (env == nullptr) {
-        log_.warning(what + " failed: this thread cannot reach the Java VM");
-        return std::nullopt;
-    }
-    if (env->ExceptionCheck()) {
-        log_.warning(what + " skipped: a Java exception is already pending on this thread");
-        return std::nullopt;
-    }
-    ActivityLookup activity(env, holderClass_, activityField_, activitySignature_, log_, what);
-    if (activity.get() == nullptr) return std::nullopt;
+    JNIEnv* env = usableEnv(thread, log_, what);
+    if (env == nullptr) return std::nullopt;
+    LocalRef<jobject> activity(env, currentActivity(env, what));
+    if (!activity) return std::nullopt;
     LocalRef<jclass> type(env, env->GetObjectClass(activity.get()));
     jfieldID id = env->GetStaticFieldID(type.get(), name.c_str(), "Ljava/lang/String;");
     if (auto thrown = takeException(env)) {
@@ -366,8 +434,7 @@ void JNICALL jniSendMessage(JNIEnv* env, jclass, jstring object, jstring method,
 }
 
 bool registerHostNatives(JNIEnv* env, std::string_view className, Log& log) {
-    std::string name(className);
-    std::replace(name.begin(), name.end(), '.', '/');
+    const std::string name = jniName(std::string(className));
     LocalRef<jclass> type(env, env->FindClass(name.c_str()));
     if (auto thrown = takeException(env)) {
         log.warning("cannot bind host messages: no class " + name + " (" + *thrown + ")");

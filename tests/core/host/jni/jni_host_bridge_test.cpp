@@ -1,5 +1,14 @@
 // JniHostBridge against a real JVM hosting com.pillarleap.host.TestActivity.
 //
+// The JVM runs the host the way Android runs an app: the host's classes are
+// not on the class path but behind a class loader of their own, so a lookup
+// by name finds them only inside a native method of one of those classes (as
+// in a native method an activity's onCreate calls). On the test's main thread
+// (the thread that created the JVM) and on every thread the bridge attaches,
+// FindClass searches the system class loader and misses them, as on a device.
+// The fixture sets bridges up the way the Android host does, from app code:
+// inside TestActivity.callIntoEngine.
+//
 // A process can create one JVM only, so every test here shares it. The JVM
 // runs with -Xcheck:jni and its own output is captured: each test ends by
 // checking that the JVM had nothing to complain about (a call made with an
@@ -9,33 +18,51 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/log/log.h"
 
-#ifndef PILLARLEAP_TEST_CLASSES
-#error "define PILLARLEAP_TEST_CLASSES as the folder holding the compiled com/pillarleap/host classes"
+#ifndef PILLARLEAP_TEST_APP_CLASSES
+#error "define PILLARLEAP_TEST_APP_CLASSES as the folder holding the compiled com/pillarleap/host classes"
+#endif
+#ifndef PILLARLEAP_TEST_CLASS_PATH
+#error "define PILLARLEAP_TEST_CLASS_PATH as the JVM's class path, a folder without the host classes"
 #endif
 #ifndef PILLARLEAP_TEST_ENTRY_LIBRARY
 #error "define PILLARLEAP_TEST_ENTRY_LIBRARY as the path of the library built from exported_entry.cpp"
 #endif
 
 namespace core {
+
+// Readable failure messages for what the tests compare.
+void PrintTo(const HostMessage& message, std::ostream* out) {
+    *out << "{" << message.objectName << ", " << message.method << ", " << message.argument << "}";
+}
+
+void PrintTo(const LogLine& line, std::ostream* out) { *out << toString(line.level) << ": " << line.text; }
+
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::UnorderedElementsAreArray;
 
 constexpr const char* activityClass = "com/pillarleap/host/TestActivity";
 constexpr jint version = JNI_VERSION_1_6;
@@ -72,10 +99,75 @@ private:
     }
 };
 
-// The one JVM of this process, created on first use by the test main thread.
-JavaVM* testVm() {
-    static JavaVM* vm = [] {
-        std::string classPath = std::string("-Djava.class.path=") + PILLARLEAP_TEST_CLASSES;
+// Clears a pending Java exception; true when there was one.
+bool cleared(JNIEnv* env) {
+    if (!env->ExceptionCheck()) return false;
+    env->ExceptionClear();
+    return true;
+}
+
+// A class loader over the host's class folder whose only parent is the boot
+// loader, as an app's class loader on a device; a global reference, or null.
+jobject newAppLoader(JNIEnv* env) {
+    env->PushLocalFrame(16);
+    jclass fileType = env->FindClass("java/io/File");
+    jclass uriType = env->FindClass("java/net/URI");
+    jclass urlType = env->FindClass("java/net/URL");
+    jclass loaderType = env->FindClass("java/net/URLClassLoader");
+    jobject folder = env->NewObject(fileType, env->GetMethodID(fileType, "<init>", "(Ljava/lang/String;)V"),
+                                    env->NewStringUTF(PILLARLEAP_TEST_APP_CLASSES));
+    jobject uri = nullptr, url = nullptr, loader = nullptr;
+    if (!cleared(env)) uri = env->CallObjectMethod(folder, env->GetMethodID(fileType, "toURI", "()Ljava/net/URI;"));
+    if (!cleared(env)) url = env->CallObjectMethod(uri, env->GetMethodID(uriType, "toURL", "()Ljava/net/URL;"));
+    if (!cleared(env)) {
+        jmethodID make = env->GetMethodID(loaderType, "<init>", "([Ljava/net/URL;Ljava/lang/ClassLoader;)V");
+        loader = env->NewObject(loaderType, make, env->NewObjectArray(1, urlType, url), nullptr);
+    }
+    jobject global = cleared(env) ? nullptr : env->NewGlobalRef(loader);
+    env->PopLocalFrame(nullptr);
+    return global;
+}
+
+// Loads `name` (JNI form) through `loader`; a global reference, or null.
+jclass loadClass(JNIEnv* env, jobject loader, std::string name) {
+    std::replace(name.begin(), name.end(), '/', '.');
+    env->PushLocalFrame(8);
+    jmethodID load =
+        env->GetMethodID(env->GetObjectClass(loader), "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+    jobject type = env->CallObjectMethod(loader, load, env->NewStringUTF(name.c_str()));
+    auto global = cleared(env) ? nullptr : static_cast<jclass>(env->NewGlobalRef(type));
+    env->PopLocalFrame(nullptr);
+    return global;
+}
+
+// The native code a test runs inside TestActivity.callIntoEngine; set only
+// while the main thread is in that call.
+std::function<void(JNIEnv*)>* appCode = nullptr;
+
+void JNICALL runAppCode(JNIEnv* env, jclass) {
+    if (appCode != nullptr) (*appCode)(env);
+}
+
+// Runs `code` inside a native method that TestActivity's Java code called.
+bool runInsideApp(JNIEnv* env, jclass activity, std::function<void(JNIEnv*)> code) {
+    appCode = &code;
+    env->CallStaticVoidMethod(activity, env->GetStaticMethodID(activity, "callIntoEngine", "()V"));
+    appCode = nullptr;
+    return !cleared(env);
+}
+
+struct TestJvm {
+    JavaVM* vm = nullptr;
+    jobject loader = nullptr;   // the host's own class loader
+    jclass activity = nullptr;  // TestActivity as that loader defined it; null when the host could not be set up
+};
+
+// The one JVM of this process, created on first use by the test main thread,
+// with TestActivity's natives bound from inside the app as its host would.
+const TestJvm& testJvm() {
+    static const TestJvm jvm = [] {
+        TestJvm made;
+        std::string classPath = std::string("-Djava.class.path=") + PILLARLEAP_TEST_CLASS_PATH;
         std::string entryLibrary = std::string("-Dpillarleap.host.entryLibrary=") + PILLARLEAP_TEST_ENTRY_LIBRARY;
         std::string checkJni = "-Xcheck:jni";
         std::string hookName = "vfprintf";
@@ -90,15 +182,27 @@ JavaVM* testVm() {
         args.nOptions = static_cast<jint>(std::size(options));
         args.options = options;
         args.ignoreUnrecognized = JNI_FALSE;
-        JavaVM* created = nullptr;
-        void* env = nullptr;
-        if (JNI_CreateJavaVM(&created, &env, &args) != JNI_OK) return static_cast<JavaVM*>(nullptr);
+        void* created = nullptr;
+        if (JNI_CreateJavaVM(&made.vm, &created, &args) != JNI_OK) return TestJvm{};
+        auto* env = static_cast<JNIEnv*>(created);
+        made.loader = newAppLoader(env);
+        if (made.loader == nullptr) return made;
+        jclass activity = loadClass(env, made.loader, activityClass);
+        if (activity == nullptr) return made;
+        char name[] = "nativeCallIntoEngine";
+        char signature[] = "()V";
+        const JNINativeMethod natives[] = {{name, signature, reinterpret_cast<void*>(&runAppCode)}};
+        if (env->RegisterNatives(activity, natives, 1) != JNI_OK) return made;
+        bool bound = false;
         Log log;
-        if (!registerHostNatives(static_cast<JNIEnv*>(env), activityClass, log)) return static_cast<JavaVM*>(nullptr);
-        return created;
+        runInsideApp(env, activity, [&](JNIEnv* inside) { bound = registerHostNatives(inside, activityClass, log); });
+        if (bound) made.activity = activity;
+        return made;
     }();
-    return vm;
+    return jvm;
 }
+
+JavaVM* testVm() { return testJvm().vm; }
 
 JNIEnv* testEnv() {
     void* env = nullptr;
@@ -106,23 +210,63 @@ JNIEnv* testEnv() {
     return static_cast<JNIEnv*>(env);
 }
 
-// The test's own view of a Java class; every helper frees its references.
+// Whether FindClass, called outside any native method, finds `name`: it
+// searches the system class loader there, as on a thread the engine attached.
+bool systemLoaderFinds(JNIEnv* env, const char* name) {
+    jclass found = env->FindClass(name);
+    cleared(env);
+    if (found == nullptr) return false;
+    env->DeleteLocalRef(found);
+    return true;
+}
+
+// Whether the object `watched` refers to is gone after a few full collections.
+bool collectedAfterGc(JNIEnv* env, jweak watched, int attempts) {
+    jclass system = env->FindClass("java/lang/System");
+    jmethodID gc = env->GetStaticMethodID(system, "gc", "()V");
+    bool gone = false;
+    for (int i = 0; i < attempts && !gone; ++i) {
+        env->CallStaticVoidMethod(system, gc);
+        if (cleared(env)) break;
+        gone = env->IsSameObject(watched, nullptr) == JNI_TRUE;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    env->DeleteLocalRef(system);
+    return gone;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The test's own view of a host class, loaded through the host's class
+// loader; every helper frees its references.
 class JavaClass {
 public:
-    JavaClass(JNIEnv* env, const char* name) : env_(env), name_(name) {}
+    JavaClass(JNIEnv* env, const char* name) : env_(env) {
+        if (env_ != nullptr && testJvm().loader != nullptr) type_ = loadClass(env_, testJvm().loader, name);
+    }
+    JavaClass(const JavaClass&) = delete;
+    JavaClass& operator=(const JavaClass&) = delete;
+    ~JavaClass() {
+        if (type_ != nullptr) env_->DeleteGlobalRef(type_);
+    }
+
+    jclass get() const { return type_; }
 
     void callStatic(const char* method) {
         Frame frame(env_);
-        jclass type = env_->FindClass(name_);
-        env_->CallStaticVoidMethod(type, env_->GetStaticMethodID(type, method, "()V"));
+        env_->CallStaticVoidMethod(type_, env_->GetStaticMethodID(type_, method, "()V"));
         settle(method);
     }
 
     std::string callStaticString(const char* method) {
         Frame frame(env_);
-        jclass type = env_->FindClass(name_);
         auto text = static_cast<jstring>(
-            env_->CallStaticObjectMethod(type, env_->GetStaticMethodID(type, method, "()Ljava/lang/String;")));
+            env_->CallStaticObjectMethod(type_, env_->GetStaticMethodID(type_, method, "()Ljava/lang/String;")));
         settle(method);
         return ascii(text);
     }
@@ -130,10 +274,9 @@ public:
     // Sends through the class's native entry; returns what it threw, if anything.
     std::optional<std::string> send(const char* object, const char* method, const char* argument) {
         Frame frame(env_);
-        jclass type = env_->FindClass(name_);
-        jmethodID id = env_->GetStaticMethodID(type, "nativeSendMessage",
+        jmethodID id = env_->GetStaticMethodID(type_, "nativeSendMessage",
                                                "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
-        env_->CallStaticVoidMethod(type, id, env_->NewStringUTF(object), env_->NewStringUTF(method),
+        env_->CallStaticVoidMethod(type_, id, env_->NewStringUTF(object), env_->NewStringUTF(method),
                                    env_->NewStringUTF(argument));
         if (!env_->ExceptionCheck()) return std::nullopt;
         jthrowable thrown = env_->ExceptionOccurred();
@@ -147,8 +290,7 @@ public:
 
     void setStaticString(const char* field, const char* value) {
         Frame frame(env_);
-        jclass type = env_->FindClass(name_);
-        env_->SetStaticObjectField(type, env_->GetStaticFieldID(type, field, "Ljava/lang/String;"),
+        env_->SetStaticObjectField(type_, env_->GetStaticFieldID(type_, field, "Ljava/lang/String;"),
                                    value != nullptr ? env_->NewStringUTF(value) : nullptr);
         settle(field);
     }
@@ -176,7 +318,7 @@ private:
     }
 
     JNIEnv* env_;
-    const char* name_;
+    jclass type_ = nullptr;
 };
 
 bool waitForPending(const HostInbox& inbox, std::size_t count) {
@@ -191,7 +333,9 @@ bool waitForPending(const HostInbox& inbox, std::size_t count) {
 class JniHostBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(env, nullptr) << "no JVM: JNI_CreateJavaVM or binding TestActivity's natives failed";
+        ASSERT_NE(env, nullptr) << "no JVM: JNI_CreateJavaVM failed";
+        ASSERT_NE(testJvm().activity, nullptr)
+            << "no host: loading TestActivity through its own class loader or binding its natives failed";
         resetHostInboxRegistry();
         activity.callStatic("install");
         log.setSink({});
@@ -207,9 +351,31 @@ protected:
         EXPECT_EQ(JvmOutput::take(), "") << "expected the JVM to have nothing to complain about";
     }
 
+    // Runs `code` inside a native method called by the host's Java code.
+    void insideApp(const std::function<void(JNIEnv*)>& code) {
+        EXPECT_TRUE(runInsideApp(env, testJvm().activity, code)) << "TestActivity.callIntoEngine threw";
+    }
+
+    // A bridge set up as the Android host sets one up: from app code.
     std::unique_ptr<JniHostBridge> make(const char* holder, const char* field,
                                         const char* activityType = activityClass) {
-        return std::make_unique<JniHostBridge>(testVm(), holder, field, log, activityType);
+        std::unique_ptr<JniHostBridge> made;
+        insideApp([&](JNIEnv*) { made = std::make_unique<JniHostBridge>(testVm(), holder, field, log, activityType); });
+        return made;
+    }
+
+    // A bridge set up on the main thread outside any native method.
+    std::unique_ptr<JniHostBridge> makeOutsideApp(const char* holder, const char* field) {
+        return std::make_unique<JniHostBridge>(testVm(), holder, field, log, activityClass);
+    }
+
+    // A bridge set up on a native thread the VM has never seen.
+    std::unique_ptr<JniHostBridge> makeOnNativeThread(const char* holder, const char* field) {
+        std::unique_ptr<JniHostBridge> made;
+        std::thread([&] {
+            made = std::make_unique<JniHostBridge>(testVm(), holder, field, log, activityClass);
+        }).join();
+        return made;
     }
 
     JNIEnv* env = testEnv();
@@ -289,27 +455,65 @@ TEST_F(JniHostBridgeTest, FailedCallsAreClearedAndTheNextCallWorks) {
     }
 }
 
-TEST_F(JniHostBridgeTest, MissingHostFailsEveryCallWithAReason) {
+// The system recreates activities: the current one is read on every call.
+TEST_F(JniHostBridgeTest, MissingActivityFailsEachCallWithAReason) {
     activity.callStatic("uninstall");
     EXPECT_FALSE(bridge->callVoid("showBanner"));
     EXPECT_EQ(bridge->staticString("platformName"), std::nullopt);
     EXPECT_EQ(log.count("no current activity"), 2u);
 
     activity.callStatic("install");
+    EXPECT_TRUE(bridge->callVoid("showBanner")) << "a new activity should be reached by the same bridge";
+    EXPECT_EQ(activity.callStaticString("takeCalls"), "showBanner");
+}
+
+// What cannot be resolved at set-up is reported there, once, as an error that
+// names it; every later call fails at once, from any thread, adds nothing to
+// the log and leaves no Java exception behind.
+TEST_F(JniHostBridgeTest, WiringThatCannotBeResolvedIsOneErrorAtSetUp) {
     struct Wiring {
-        std::unique_ptr<JniHostBridge> bridge;
-        const char* logged;
-    } wirings[] = {
-        {make("com/pillarleap/host/NoSuchPlayer", "currentActivity"), "no host class"},
-        {make(activityClass, "lostActivity"), "no field lostActivity"},
-        {make(activityClass, "currentActivity", "android/app/Activity"), "no field currentActivity"},
+        const char* what;
+        std::function<std::unique_ptr<JniHostBridge>()> make;
+        std::vector<const char*> logged;
     };
-    for (auto& w : wirings) {
-        SCOPED_TRACE(w.logged);
+    const Wiring wirings[] = {
+        {"a class that does not exist", [&] { return make("com/pillarleap/host/NoSuchPlayer", "currentActivity"); },
+         {"com/pillarleap/host/NoSuchPlayer", "NoClassDefFoundError"}},
+        {"the host class, set up outside app code", [&] { return makeOutsideApp(activityClass, "currentActivity"); },
+         {activityClass, "NoClassDefFoundError"}},
+        {"the host class, set up on a native thread",
+         [&] { return makeOnNativeThread(activityClass, "currentActivity"); }, {activityClass, "NoClassDefFoundError"}},
+        {"a field that does not exist", [&] { return make(activityClass, "lostActivity"); },
+         {"lostActivity", "NoSuchFieldError"}},
+        {"a field of another type",
+         [&] { return make(activityClass, "currentActivity", "android/app/Activity"); },
+         {"currentActivity", "Landroid/app/Activity;", "NoSuchFieldError"}},
+    };
+    for (const auto& w : wirings) {
+        SCOPED_TRACE(w.what);
         log.clear();
-        EXPECT_FALSE(w.bridge->callVoid("showBanner"));
-        EXPECT_EQ(w.bridge->staticString("platformName"), std::nullopt);
-        EXPECT_EQ(log.count(w.logged), 2u);
+        auto wired = w.make();
+        const std::vector<LogLine> setUp = log.lines();
+        EXPECT_EQ(setUp.size(), 1u) << "expected one line at set-up";
+        if (!setUp.empty()) {
+            EXPECT_EQ(setUp[0].level, LogLevel::Error);
+            for (const char* part : w.logged) EXPECT_THAT(setUp[0].text, HasSubstr(part));
+        }
+
+        EXPECT_FALSE(wired->callVoid("showBanner"));
+        EXPECT_FALSE(wired->callVoid("logEvent", "x"));
+        EXPECT_EQ(wired->staticString("platformName"), std::nullopt);
+        bool calledOnThread = true;
+        std::optional<std::string> platformOnThread = "unread";
+        std::thread([&] {
+            calledOnThread = wired->callVoid("showBanner");
+            platformOnThread = wired->staticString("platformName");
+        }).join();
+        EXPECT_FALSE(calledOnThread);
+        EXPECT_EQ(platformOnThread, std::nullopt);
+        EXPECT_FALSE(env->ExceptionCheck());
+        EXPECT_EQ(log.lines().size(), setUp.size()) << "later calls should add nothing to the set-up error";
+        EXPECT_EQ(activity.callStaticString("takeCalls"), "");
     }
     EXPECT_TRUE(make("com.pillarleap.host.TestActivity", "currentActivity")->callVoid("showBanner"))
         << "dotted class names are accepted";
@@ -319,7 +523,7 @@ TEST_F(JniHostBridgeTest, MissingHostFailsEveryCallWithAReason) {
 // returns to Java; -Xcheck:jni reports once they pass the frame's capacity.
 TEST_F(JniHostBridgeTest, ManyCallsLeaveNoLocalReferenceBehind) {
     env->PushLocalFrame(16);
-    for (int i = 0; i < 200; ++i) env->FindClass(activityClass);
+    for (int i = 0; i < 200; ++i) env->NewStringUTF("leak");
     env->PopLocalFrame(nullptr);
     ASSERT_THAT(JvmOutput::take(), HasSubstr("JNI local refs")) << "the leak detector did not see a deliberate leak";
 
@@ -349,21 +553,114 @@ TEST_F(JniHostBridgeTest, AnswerFromAHostThreadArrivesInTheInbox) {
     EXPECT_EQ(activity.callStaticString("takeCalls"), "requestReward");
 }
 
-TEST_F(JniHostBridgeTest, CallsFromAThreadTheVmHasNeverSeen) {
+// The device's case: the bridge was set up by app code (the fixture's bridge
+// is), and the engine calls it from native threads the bridge attaches
+// itself, where a lookup by name would search the system class loader and
+// miss the host.
+TEST_F(JniHostBridgeTest, NativeThreadsReachAHostOnlyItsOwnClassLoaderSees) {
+    ASSERT_FALSE(systemLoaderFinds(env, activityClass)) << "the system class loader should not see the host";
+    activity.setStaticString("platformName", "VIVO");
+
+    struct Seen {
+        bool banner = false, logged = false, echoed = false, asked = false;
+        std::optional<std::string> platform;
+        jint stateAfter = JNI_OK;
+    };
+    constexpr int threads = 4;
+    std::vector<Seen> seen(threads);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i) {
+        workers.emplace_back([&, i] {
+            Seen& s = seen[static_cast<std::size_t>(i)];
+            const std::string name = "worker " + std::to_string(i);
+            s.banner = bridge->callVoid("showBanner");
+            s.logged = bridge->callVoid("logEvent", name);
+            s.platform = bridge->staticString("platformName");
+            s.echoed = bridge->callVoid("echo", name);    // answers through nativeSendMessage on this thread
+            s.asked = bridge->callVoid("requestReward");  // answers later from a thread of the host's
+            void* ignored = nullptr;
+            s.stateAfter = testVm()->GetEnv(&ignored, version);
+        });
+    }
+    for (auto& worker : workers) worker.join();
+
+    std::vector<std::string> calls;
+    std::vector<HostMessage> answers;
+    for (int i = 0; i < threads; ++i) {
+        SCOPED_TRACE("worker " + std::to_string(i));
+        const Seen& s = seen[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(s.banner);
+        EXPECT_TRUE(s.logged);
+        EXPECT_EQ(s.platform, "VIVO");
+        EXPECT_TRUE(s.echoed);
+        EXPECT_TRUE(s.asked);
+        EXPECT_EQ(s.stateAfter, JNI_EDETACHED) << "the bridge should detach a thread it attached";
+        const std::string name = "worker " + std::to_string(i);
+        calls.insert(calls.end(), {"showBanner", "logEvent:" + name, "echo:" + name, "requestReward"});
+        answers.push_back({"AdEmpty", "Echo", name});
+        answers.push_back({"AdEmpty", "ReceiveRewardFromAndroid", "Reward"});
+    }
+    EXPECT_TRUE(waitForPending(bridge->inbox(), answers.size())) << "not every answer came within 2 s";
+    EXPECT_THAT(bridge->inbox().drain(), UnorderedElementsAreArray(answers));
+    EXPECT_THAT(linesOf(activity.callStaticString("takeCalls")), UnorderedElementsAreArray(calls));
+    EXPECT_THAT(log.lines(), IsEmpty());
+}
+
+// A host class handed over already resolved (as the jclass a static native
+// method of the activity receives) needs no lookup by name: set up on the main
+// thread, outside any native method, the bridge serves native threads too.
+TEST_F(JniHostBridgeTest, BridgeFromAResolvedClassNeedsNoLookupByName) {
+    JniHostBridge handed(testVm(), activity.get(), "currentActivity", log, activityClass);
     bool called = false;
     std::optional<std::string> platform;
-    jint stateAfter = JNI_OK;
-    std::thread worker([&] {
-        called = bridge->callVoid("logEvent", "worker");
-        platform = bridge->staticString("platformName");
-        void* ignored = nullptr;
-        stateAfter = testVm()->GetEnv(&ignored, version);
-    });
-    worker.join();
+    std::thread([&] {
+        called = handed.callVoid("logEvent", "handed");
+        platform = handed.staticString("platformName");
+    }).join();
     EXPECT_TRUE(called);
     EXPECT_EQ(platform, "OPPO");
-    EXPECT_EQ(stateAfter, JNI_EDETACHED) << "the bridge should detach a thread it attached";
-    EXPECT_EQ(activity.callStaticString("takeCalls"), "logEvent:worker");
+    EXPECT_EQ(activity.callStaticString("takeCalls"), "logEvent:handed");
+    EXPECT_THAT(log.lines(), IsEmpty());
+
+    struct Case {
+        jclass given;
+        const char* field;
+        const char* logged;
+    } cases[] = {
+        {nullptr, "currentActivity", "no host class given"},
+        {activity.get(), "lostActivity",
+         "no static field lostActivity of type Lcom/pillarleap/host/TestActivity; in com/pillarleap/host/TestActivity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        log.clear();
+        JniHostBridge wired(testVm(), c.given, c.field, log, activityClass);
+        EXPECT_EQ(log.count(c.logged), 1u);
+        EXPECT_FALSE(wired.callVoid("showBanner"));
+        EXPECT_EQ(wired.staticString("platformName"), std::nullopt);
+        EXPECT_EQ(log.lines().size(), 1u) << "later calls should add nothing to the set-up error";
+    }
+}
+
+// The bridge holds its host class as long as it lives, so the class (and with
+// it the class loader) cannot go away under calls from other threads, and lets
+// go of it when destroyed, here on a thread the VM has never seen. A loader of
+// its own is used so that nothing else holds the class.
+TEST_F(JniHostBridgeTest, BridgeHoldsItsHostClassUntilDestroyed) {
+    jobject loader = newAppLoader(env);
+    ASSERT_NE(loader, nullptr);
+    jclass type = loadClass(env, loader, activityClass);
+    ASSERT_NE(type, nullptr);
+    jweak watched = env->NewWeakGlobalRef(loader);
+    auto held = std::make_unique<JniHostBridge>(testVm(), type, "currentActivity", log, activityClass);
+    env->DeleteGlobalRef(type);
+    env->DeleteGlobalRef(loader);
+
+    EXPECT_FALSE(collectedAfterGc(env, watched, 3)) << "the bridge should keep its host class, and so its loader";
+    std::thread([&] { held.reset(); }).join();
+    EXPECT_TRUE(collectedAfterGc(env, watched, 50)) << "destroying the bridge should release its host class";
+    env->DeleteWeakGlobalRef(watched);
+    EXPECT_THAT(log.lines(), IsEmpty());
 }
 
 TEST_F(JniHostBridgeTest, AnswersGoToTheLatestBridgeAndFailLoudlyWithNone) {
@@ -385,6 +682,7 @@ TEST_F(JniHostBridgeTest, AnswersGoToTheLatestBridgeAndFailLoudlyWithNone) {
 
 TEST_F(JniHostBridgeTest, ExportedEntryIsFoundByName) {
     JavaClass exported(env, "com/pillarleap/host/ExportedHost");
+    ASSERT_NE(exported.get(), nullptr);
     EXPECT_EQ(exported.send("AdEmpty", "ReceiveRewardFromAndroid", "Reward"), std::nullopt);
     EXPECT_THAT(bridge->inbox().drain(), ElementsAre(HostMessage{"AdEmpty", "ReceiveRewardFromAndroid", "Reward"}));
 }
@@ -392,9 +690,12 @@ TEST_F(JniHostBridgeTest, ExportedEntryIsFoundByName) {
 TEST_F(JniHostBridgeTest, BindingNativesReportsWhatIsMissing) {
     EXPECT_FALSE(registerHostNatives(env, "com/pillarleap/host/NoSuchPlayer", log));
     EXPECT_FALSE(registerHostNatives(env, "java/lang/Object", log));
+    EXPECT_FALSE(registerHostNatives(env, activityClass, log)) << "outside app code the host class cannot be seen";
     EXPECT_FALSE(env->ExceptionCheck());
-    EXPECT_EQ(log.count("cannot bind host messages"), 2u);
-    EXPECT_TRUE(registerHostNatives(env, "com.pillarleap.host.TestActivity", log));
+    EXPECT_EQ(log.count("cannot bind host messages"), 3u);
+    bool bound = false;
+    insideApp([&](JNIEnv* inside) { bound = registerHostNatives(inside, "com.pillarleap.host.TestActivity", log); });
+    EXPECT_TRUE(bound);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ import java.util.List;
 /**
  * Stands in for the host activity in the native bridge's tests: it is its own
  * activity holder, records every call it receives, and answers the way a real
- * host answers ad requests.
+ * host answers ad requests. Like an app's classes on a device it is loaded by
+ * a class loader of its own, which the system class loader cannot see into.
  */
 public class TestActivity {
     public static TestActivity currentActivity;
@@ -16,6 +17,17 @@ public class TestActivity {
     private static final List<String> calls = new ArrayList<>();
 
     public static native void nativeSendMessage(String object, String method, String argument);
+
+    /**
+     * App code calling into the engine, as a device's activity does from
+     * onCreate: the native code runs inside a native method of this class, so
+     * its lookups by name search this class's loader.
+     */
+    public static void callIntoEngine() {
+        nativeCallIntoEngine();
+    }
+
+    private static native void nativeCallIntoEngine();
 
     /** Puts a fresh activity in place and forgets earlier calls. */
     public static synchronized void install() {
