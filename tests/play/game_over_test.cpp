@@ -246,6 +246,29 @@ TEST(GameOverContinue, OneContinueThenNone) {
     EXPECT_TRUE(button.activeSelf());
 }
 
+// The character goes on falling while the game-over screen waits for the
+// player; a continue after a long wait must still put it on its column, not
+// through it at the speed of a ten-second fall.
+TEST(GameOverContinue, AContinueAfterALongWaitStillLands) {
+    PlayScene s;
+    s.load();
+    s.controller().playerAutoJump = false;
+    start(s);
+    ASSERT_GT(s.stepUntil([&] { return PlayerTestAccess::isLanded(s.hero()); }, 120), 0);
+    s.hero().moveSpeed = -4;
+    s.t.press("Jump");
+    s.t.step(30);
+    s.t.release("Jump");
+    ASSERT_GT(s.stepUntil([&] { return GameControllerTestAccess::isGameOver(s.controller()); }, 300), 0);
+    s.t.step(600);  // ten seconds on the game-over screen
+    continueButton(s).click();
+    ASSERT_GT(s.stepUntil([&] { return PlayerTestAccess::isLanded(s.hero()); }, 120), 0)
+        << "the character never landed again; it is at " << str(s.heroObject().position());
+    s.t.step(60);
+    EXPECT_FALSE(GameControllerTestAccess::isGameOver(s.controller())) << "it fell through its column";
+    EXPECT_EQ(s.heroObject().parent(), s.columns()[0]);
+}
+
 TEST(GameOverContinue, ContinueWhilePlayingMovesTheCharacterBackAndUsesAContinue) {
     PlayScene s;
     s.load();

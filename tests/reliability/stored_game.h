@@ -168,19 +168,24 @@ public:
 
     // Ends the run the way a player's ends: a short hop into the gap once
     // the character stands on a column; true once the game-over screen is up.
+    // A hop too short for the next column ends the run. Where the next
+    // column is close and low a hop may reach it after all, so a few hops of
+    // other lengths follow, each from the column the last one landed on.
     bool jumpIntoTheGap() {
         stopBot();
-        for (int i = 0; i < 600; ++i) {
-            core::SceneObject* player = engine_->scene().findWithTag("Player");
-            if (player && player->parent()) break;
-            idle(1);
-        }
-        engine_->input().pressButton("Jump");
-        idle(8);
-        engine_->input().releaseButton("Jump");
-        for (int i = 0; i < 300; ++i) {
-            idle(1);
-            if (gameOverShown()) return true;
+        for (int holdFrames : {8, 3, 16, 5, 24}) {
+            for (int i = 0; i < 600; ++i) {
+                core::SceneObject* player = engine_->scene().findWithTag("Player");
+                if (player && player->parent()) break;
+                idle(1);
+            }
+            engine_->input().pressButton("Jump");
+            idle(holdFrames);
+            engine_->input().releaseButton("Jump");
+            for (int i = 0; i < 300; ++i) {
+                idle(1);
+                if (gameOverShown()) return true;
+            }
         }
         return false;
     }

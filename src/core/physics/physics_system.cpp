@@ -182,6 +182,12 @@ void PhysicsSystem::destroyBody(PhysicsBody& pb) {
     bodies_.pop_back();
 }
 
+void PhysicsSystem::dynamicObjects(std::vector<const SceneObject*>& out) const {
+    out.clear();
+    for (const PhysicsBody* pb : movers_)
+        if (pb->enabled && pb->rigidbody && pb->rigidbody->bodyType() == BodyType::Dynamic) out.push_back(pb->object);
+}
+
 void PhysicsSystem::setMoving(PhysicsBody& pb, bool moving) {
     if (pb.moving == moving) return;
     pb.moving = moving;

@@ -71,6 +71,10 @@ public:
     void setGravity(Vec2 gravity);
     // Bodies in the world, disabled ones (of inactive objects) included.
     std::size_t bodyCount() const;
+    // Fills `out` with the object of every enabled dynamic body (a
+    // character): what must find the world around it wherever it is, even
+    // far from the view.
+    void dynamicObjects(std::vector<const SceneObject*>& out) const;
     // The Box2D world, for a debug overlay (b2World::SetDebugDraw / DebugDraw).
     // Do not create or destroy bodies through it: components own them.
     b2World& world() { return *world_; }

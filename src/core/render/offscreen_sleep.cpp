@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/object/scene_object.h"
+#include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/camera.h"
 
@@ -167,29 +168,51 @@ void OffscreenSleepSystem::beginFrame() {
     if (!camera) return;
     const Bounds view = camera->viewRect();
     if (!finite(view)) return;
-    const bool viewStill = std::abs(view.min.x - lastView_.min.x) < slack &&
-                           std::abs(view.min.y - lastView_.min.y) < slack &&
-                           std::abs(view.max.x - lastView_.max.x) < slack &&
-                           std::abs(view.max.y - lastView_.max.y) < slack;
-    if (viewStill && !passDue_ && ++framesSincePass_ < passEveryFrames) return;
+    auto near = [](const Bounds& a, const Bounds& b) {
+        return std::abs(a.min.x - b.min.x) < slack && std::abs(a.min.y - b.min.y) < slack &&
+               std::abs(a.max.x - b.max.x) < slack && std::abs(a.max.y - b.max.y) < slack;
+    };
+    // A dynamic body keeps a view-sized neighbourhood of its own awake.
+    anchors_.clear();
+    if (auto* physics = engine_.system<PhysicsSystem>()) {
+        physics->dynamicObjects(dynamic_);
+        for (const SceneObject* o : dynamic_) {
+            const Vec2 at = o->position().xy();
+            if (std::isfinite(at.x) && std::isfinite(at.y)) anchors_.push_back(Bounds{at, at});
+        }
+    }
+    bool anchorsStill = anchors_.size() == lastAnchors_.size();
+    for (std::size_t i = 0; anchorsStill && i < anchors_.size(); ++i) anchorsStill = near(anchors_[i], lastAnchors_[i]);
+    if (near(view, lastView_) && anchorsStill && !passDue_ && ++framesSincePass_ < passEveryFrames) return;
     lastView_ = view;
+    lastAnchors_ = anchors_;
     passDue_ = false;
     framesSincePass_ = 0;
     const Bounds wakeArea = widened(view, margin_ + slack);
     const Bounds sleepArea = widened(view, margin_ + slack + hysteresis_);
+    auto nearAnchor = [&](const Bounds& footprint, float by) {
+        for (const Bounds& a : anchors_)
+            if (footprint.overlaps(widened(a, by))) return true;
+        return false;
+    };
 
     // Wake first: what comes near is back before anything steps.
     if (sleeping_ > 0) {
         scratch_.clear();
-        forCells(wakeArea, [&](CellKey k) {
-            auto it = cells_.find(k);
-            if (it == cells_.end()) return;
-            for (SleepOffscreen* s : it->second)
-                if (!s->marked_ && s->filed_.overlaps(wakeArea)) {
-                    s->marked_ = true;
-                    scratch_.push_back(s);
-                }
-        });
+        auto pick = [&](const Bounds& area) {
+            forCells(area, [&](CellKey k) {
+                auto it = cells_.find(k);
+                if (it == cells_.end()) return;
+                for (SleepOffscreen* s : it->second)
+                    if (!s->marked_ && s->filed_.overlaps(area)) {
+                        s->marked_ = true;
+                        scratch_.push_back(s);
+                    }
+            });
+        };
+        pick(wakeArea);
+        for (const Bounds& a : anchors_)
+            if (!a.overlaps(wakeArea)) pick(widened(a, margin_ + slack));
         for (SleepOffscreen* s : scratch_) s->marked_ = false;
         for (std::size_t i = 0; i < scratch_.size(); ++i) {
             SleepOffscreen* s = scratch_[i];
@@ -202,7 +225,7 @@ void OffscreenSleepSystem::beginFrame() {
     for (std::size_t i = awake_.size(); i-- > 0;) {
         if (i >= awake_.size()) continue;
         SleepOffscreen& s = *awake_[i];
-        if (s.footprint().overlaps(sleepArea)) continue;
+        if (s.footprint().overlaps(sleepArea) || nearAnchor(s.footprint(), margin_ + slack + hysteresis_)) continue;
         if (mayFallAsleep(s)) fallAsleep(s);
     }
 }

@@ -15,7 +15,10 @@
 // by `reach`: how far its parts can wander from where it fell asleep (a
 // column bobbing over a height range). A tree holding a dynamic body (a
 // character carried by a column) never sleeps; game code that moves or
-// re-parents a sleeping tree wakes it first.
+// re-parents a sleeping tree wakes it first. The ground around every dynamic
+// body is kept awake as the view is, wherever that body is: a character put
+// back on a column far behind the camera (a continue) must find the column
+// in the physics world, not fall through a sleeper.
 #pragma once
 
 #include <cstddef>
@@ -122,6 +125,9 @@ private:
     std::size_t sleeping_ = 0;
     std::vector<SleepOffscreen*> scratch_;
     Bounds lastView_{};
+    std::vector<const SceneObject*> dynamic_;  // scratch: this frame's dynamic bodies
+    std::vector<Bounds> anchors_;              // the areas around them, as the last pass saw them
+    std::vector<Bounds> lastAnchors_;
     bool passDue_ = true;
     int framesSincePass_ = 0;
 };
