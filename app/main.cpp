@@ -251,8 +251,6 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
     return 0;
 }
 
-}  // namespace
-
 // The bot's skill from the command line: a number from 0 to 1.
 bool parseSkill(const std::string& text, double& skill) {
     if (text.empty()) return true;
@@ -263,6 +261,8 @@ bool parseSkill(const std::string& text, double& skill) {
     return true;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
     Options o;
     CLI::App cli{"Pillarleap: hold to charge a jump, release to leap from column to column."};
@@ -272,7 +272,8 @@ int main(int argc, char** argv) {
     auto* autoplay = cli.add_flag("--autoplay", o.autoplay, "Let the bot play the play scene");
     auto* skill = cli.add_option("--bot-skill", o.botSkill,
                                  "The bot's skill, 0 to 1 (default 1: no human error; lower: a person's late "
-                                 "reactions, misjudged jumps and missed columns)");
+                                 "reactions, misjudged jumps and missed columns)")
+                      ->type_name("FLOAT");
     auto* seconds = cli.add_option("--seconds", o.seconds, "Simulated seconds to run headless")->check(CLI::PositiveNumber);
     auto* seed = cli.add_option("--seed", o.seed, "Seed of the shared random generator (and of the bot's own)");
     auto* scene = cli.add_option("--scene", o.scene, "Scene to start in (default: the first of the scene list)");
