@@ -1,5 +1,6 @@
 #include "menus/plp_player_selection.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/engine/engine.h"
@@ -28,6 +29,7 @@ bool PLPPlayerSelection::listed(int playerNumber) const {
 void PLPPlayerSelection::start() {
     core::PrefStore& prefs = engine().prefs();
     tokens = prefs.getFloat(tokensPrefsName, tokens);
+    showText(tokenTotal, core::formatReal(tokens));
     // A stored index the list no longer holds (the list was shortened) would
     // show nothing; the scene's own choice, or the first character, stands in.
     const int fallback = listed(currentPlayer) ? currentPlayer : 0;
@@ -70,9 +72,16 @@ void PLPPlayerSelection::SetPlayer(int playerNumber) {
     }
     if (core::SceneObject* badge = tokenIcon.get()) {
         badge->setActive(true);
-        if (core::SceneObject* label = badge->find("Text"))
-            if (auto* text = label->getComponent<core::UIText>()) text->setText(core::formatReal(price - tokens));
+        // Above 0 whenever the character is unavailable; the floor holds
+        // also for a stored total that is not a number.
+        showText(tokenIcon, core::formatReal(std::max(0.0f, price - tokens)));
     }
+}
+
+void PLPPlayerSelection::showText(const core::ObjectRef& holder, const std::string& text) {
+    if (core::SceneObject* o = holder.get())
+        if (core::SceneObject* label = o->find("Text"))
+            if (auto* t = label->getComponent<core::UIText>()) t->setText(text);
 }
 
 void PLPPlayerSelection::tint(core::SceneObject& icon, float alpha) {

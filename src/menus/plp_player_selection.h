@@ -6,6 +6,7 @@
 // character stores its index as the chosen one (and as the statistics'
 // "CharactersUnlocked"); an unavailable one is drawn faded, with the token
 // icon telling how many tokens are still missing, and nothing is stored.
+// The optional token total shows the collected tokens the screen goes by.
 #pragma once
 
 #include <string>
@@ -26,6 +27,7 @@ public:
         t.field("prefsName", &PLPPlayerSelection::prefsName);
         t.field("tokensPrefsName", &PLPPlayerSelection::tokensPrefsName);
         t.field("tokenIcon", &PLPPlayerSelection::tokenIcon);
+        t.field("tokenTotal", &PLPPlayerSelection::tokenTotal);
         t.op("ChangePlayer", &PLPPlayerSelection::ChangePlayer);
         t.op("SetPlayer", &PLPPlayerSelection::SetPlayer);
     }
@@ -35,7 +37,11 @@ public:
     int currentPlayer = 0;
     std::string prefsName{Keys::CurrentPlayer};
     std::string tokensPrefsName{Keys::Tokens};
+    // Optional; its child "Text" (a UI text) shows the tokens still missing
+    // while the character shown is unavailable.
     core::ObjectRef tokenIcon;
+    // Optional; its child "Text" (a UI text) shows the collected tokens, read at set-up.
+    core::ObjectRef tokenTotal;
 
     // The alpha an unavailable character is drawn with.
     static constexpr float fadedAlpha = 0.3f;
@@ -47,6 +53,8 @@ private:
     void ChangePlayer(int changeValue);
     void SetPlayer(int playerNumber);
     void tint(core::SceneObject& icon, float alpha);
+    // Shows `text` on the UI text of the child "Text" of `holder`, when both are there.
+    static void showText(const core::ObjectRef& holder, const std::string& text);
     bool listed(int playerNumber) const;
 
     float tokens = 0;

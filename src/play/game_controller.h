@@ -181,6 +181,8 @@ private:
     void SaveStats();
     // Shows the continue control of the game-over screen while continues are left.
     void showContinueButton();
+    // Shows the game-over screen's "TextNewBest" line while this run holds a new best score.
+    void showNewBest(core::SceneObject& canvas);
 
     // The active character's object when it exists (set, in the list, not destroyed).
     core::SceneObject* character() const;
@@ -206,6 +208,9 @@ private:
     int longestDistance = 0;
     int longestStreak = 0;
     int totalPowerups = 0;
+    // This run has beaten the best score held when the scene started; a
+    // continue keeps it, so a later game over of the same run still says so.
+    bool beatBest = false;
     int currentPowerUpStreak = 0;
     int longestPowerUpStreak = 0;
 };

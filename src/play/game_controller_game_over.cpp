@@ -28,9 +28,11 @@ core::Routine PLPGameController::GameOver(float delay) {
     // game-over screen shows it.
     if (score > highScore) {
         highScore = score;
+        beatBest = true;
         engine().prefs().setInt(Keys::highScore(engine().scenes().currentName()), score);
     }
     setTextAt(*canvas, "TextHighScore", "最高分 " + core::formatInt(highScore));
+    showNewBest(*canvas);
     // The continue control follows the continues left also when the scene
     // data shows it while none are left.
     showContinueButton();
@@ -58,6 +60,14 @@ void PLPGameController::Continue() {
 void PLPGameController::ChangeContinues(int changeValue) {
     continues += changeValue;
     showContinueButton();
+}
+
+void PLPGameController::showNewBest(core::SceneObject& canvas) {
+    core::SceneObject* line = canvas.find("TextNewBest");
+    if (!line) return;
+    // The caption is the game's own text, set here as the score lines' captions are.
+    setTextAt(canvas, "TextNewBest", "新纪录 NEW BEST");
+    line->setActive(beatBest);
 }
 
 void PLPGameController::showContinueButton() {

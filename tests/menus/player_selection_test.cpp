@@ -1,5 +1,6 @@
 // The character selection screen: wrap-around, availability by collected
-// tokens, faded icons with the missing amount, and what it stores.
+// tokens, faded icons with the missing amount, the token total, and what it stores.
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,9 +26,10 @@ constexpr core::Color red{1, 0, 0, 1};
 constexpr core::Color hatBlue{0.2f, 0.4f, 0.6f, 1};
 
 // Icons "Icon0".. each a red sprite with an active "Hat" and an inactive
-// "Spare" child, a token icon with its "Text", and the selection. An unset
-// price leaves the record's default.
-std::string selectionScene(const std::vector<std::optional<int>>& prices, std::optional<int> fieldCurrent = {}) {
+// "Spare" child, a token icon and a token total each with its "Text", and the
+// selection. An unset price leaves the record's default.
+std::string selectionScene(const std::vector<std::optional<int>>& prices, std::optional<int> fieldCurrent = {},
+                           bool withTotal = true) {
     using nlohmann::json;
     json objects = json::array();
     json list = json::array();
@@ -46,7 +48,10 @@ std::string selectionScene(const std::vector<std::optional<int>>& prices, std::o
     }
     objects.push_back({{"name", "TokenIcon"},
                        {"children", {{{"name", "Text"}, {"components", {{{"type", "UIText"}, {"text", "?"}}}}}}}});
+    objects.push_back({{"name", "TokenTotal"},
+                       {"children", {{{"name", "Text"}, {"components", {{{"type", "UIText"}, {"text", "?"}}}}}}}});
     json selection = {{"type", "PLPPlayerSelection"}, {"playerList", list}, {"tokenIcon", "TokenIcon"}};
+    if (withTotal) selection["tokenTotal"] = "TokenTotal";
     if (fieldCurrent) selection["currentPlayer"] = *fieldCurrent;
     objects.push_back({{"name", "Selection"}, {"components", {selection}}});
     return json{{"objects", objects}}.dump();
@@ -57,10 +62,10 @@ struct Screen {
 
     // Opens the screen on `prices` with `tokens` collected and `stored` as the stored choice (none: fresh).
     Screen(const std::vector<std::optional<int>>& prices, std::optional<float> tokens, std::optional<int> stored = {},
-           std::optional<int> fieldCurrent = {}) {
+           std::optional<int> fieldCurrent = {}, bool withTotal = true) {
         if (tokens) m.store->setFloat(Tokens, *tokens);
         if (stored) m.store->setInt(CurrentPlayer, *stored);
-        m->loadScene(selectionScene(prices, fieldCurrent));
+        m->loadScene(selectionScene(prices, fieldCurrent, withTotal));
         m->step();
     }
 
@@ -85,6 +90,9 @@ struct Screen {
     bool tokenIconActive() { return m->scene().findRoot("TokenIcon")->activeSelf(); }
     std::string tokenText() {
         return m->scene().findRoot("TokenIcon")->find("Text")->getComponent<core::UIText>()->text();
+    }
+    std::string totalText() {
+        return m->scene().findRoot("TokenTotal")->find("Text")->getComponent<core::UIText>()->text();
     }
     // The stored int, or nullopt when absent (or not an int: such a key is written wrong).
     std::optional<int> storedInt(std::string_view key) {
@@ -235,4 +243,56 @@ TEST(Selection, AnEmptyListShowsNothingAndSaysWhy) {
     s.change(+1);
     EXPECT_FALSE(s.m.store->hasKey(CurrentPlayer));
     EXPECT_GE(s.m->logCount("there is no character 0 in a list of 0"), 1u) << ::testing::PrintToString(s.m->logLines());
+}
+
+struct TotalCase {
+    const char* name;
+    std::optional<float> tokens;  // none: a fresh installation
+    const char* total;
+    friend std::ostream& operator<<(std::ostream& os, const TotalCase& c) { return os << c.name; }
+};
+
+class SelectionTotal : public ::testing::TestWithParam<TotalCase> {};
+
+TEST_P(SelectionTotal, TheTotalShowsTheCollectedTokensInGeneralFormat) {
+    const TotalCase c = GetParam();
+    Screen s({0, 1000000000}, c.tokens);
+    EXPECT_EQ(s.totalText(), c.total);
+    s.change(+1);
+    EXPECT_EQ(s.totalText(), c.total) << "stepping through the list leaves the total alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, SelectionTotal,
+                         ::testing::Values(TotalCase{"FreshStore", std::nullopt, "0"}, TotalCase{"Whole", 7.0f, "7"},
+                                           TotalCase{"Fraction", 2.5f, "2.5"},
+                                           TotalCase{"SevenDigits", 1234567.0f, "1234567"},
+                                           TotalCase{"PastSevenDigits", 123456789.0f, "1.234568e+08"},
+                                           TotalCase{"BelowZero", -3.0f, "-3"}),
+                         [](const ::testing::TestParamInfo<TotalCase>& info) { return info.param.name; });
+
+TEST(Selection, TheTotalAndTheBadgeGoByTheTokensReadAtSetUp) {
+    // Both read the store once, so what they show always agrees with what the screen decided.
+    Screen s({0, 10}, 7.0f);
+    s.m.store->setFloat(Tokens, 30.0f);
+    s.m->step(3);
+    s.change(+1);
+    EXPECT_EQ(s.totalText(), "7");
+    EXPECT_EQ(s.tokenText(), "3");
+    EXPECT_FLOAT_EQ(s.color(1).a, 0.3f);
+}
+
+TEST(Selection, TheBadgeNeverAsksForLessThanNothing) {
+    // A stored total that is not a number reaches no price: the character is
+    // unavailable and the badge asks for 0, not "nan".
+    Screen s({10}, std::nanf(""));
+    EXPECT_TRUE(s.tokenIconActive());
+    EXPECT_EQ(s.tokenText(), "0");
+}
+
+TEST(Selection, WithoutATokenTotalTheScreenWorksAsBefore) {
+    Screen s({0, 10}, 7.0f, std::nullopt, std::nullopt, /*withTotal=*/false);
+    EXPECT_EQ(s.totalText(), "?") << "an object the selection was not given is left alone";
+    s.change(+1);
+    EXPECT_EQ(s.tokenText(), "3");
+    EXPECT_EQ(s.storedInt(CurrentPlayer), 0);
 }

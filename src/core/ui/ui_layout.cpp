@@ -24,11 +24,12 @@ CanvasScale canvasScale(PixelSize output, Vec2 referenceSize, float matchWidthOr
 
 Placement canvasPlacement(const CanvasScale& canvas) { return {{{0, 0}, canvas.logicalSize}, {}}; }
 
-Placement placeInside(const Placement& parent, const Anchoring& a, Vec2 localScale) {
-    const Vec2 p0 = parent.rect.min;
-    const Vec2 ps = parent.rect.size();
-    const Vec2 anchorLow{p0.x + ps.x * a.anchorMin.x, p0.y + ps.y * a.anchorMin.y};
-    const Vec2 anchorHigh{p0.x + ps.x * a.anchorMax.x, p0.y + ps.y * a.anchorMax.y};
+namespace {
+
+// The rectangle between two anchor points of the parent's units, then the
+// element's own scale about its pivot and the parent's way to the canvas.
+Placement placeBetween(const Placement& parent, Vec2 anchorLow, Vec2 anchorHigh, const Anchoring& a,
+                       Vec2 localScale) {
     const Vec2 span = anchorHigh - anchorLow;
     const Vec2 size = span + a.size;
     const Vec2 pivotAt{anchorLow.x + span.x * a.pivot.x + a.offset.x, anchorLow.y + span.y * a.pivot.y + a.offset.y};
@@ -41,6 +42,32 @@ Placement placeInside(const Placement& parent, const Anchoring& a, Vec2 localSca
     out.toCanvas.scale = {own.scale.x * up.scale.x, own.scale.y * up.scale.y};
     out.toCanvas.shift = {own.shift.x * up.scale.x + up.shift.x, own.shift.y * up.scale.y + up.shift.y};
     return out;
+}
+
+// A canvas point in the units of a layout whose transform is `t`. Along an
+// axis scaled to nothing every point lands on the same canvas point, so any
+// answer is right there; 0 keeps it finite.
+float intoLayout(float canvas, float scale, float shift) { return scale != 0 ? (canvas - shift) / scale : 0; }
+
+}  // namespace
+
+Placement placeInside(const Placement& parent, const Anchoring& a, Vec2 localScale) {
+    const Vec2 p0 = parent.rect.min;
+    const Vec2 ps = parent.rect.size();
+    const Vec2 anchorLow{p0.x + ps.x * a.anchorMin.x, p0.y + ps.y * a.anchorMin.y};
+    const Vec2 anchorHigh{p0.x + ps.x * a.anchorMax.x, p0.y + ps.y * a.anchorMax.y};
+    return placeBetween(parent, anchorLow, anchorHigh, a, localScale);
+}
+
+Placement placeAtPoint(const Placement& parent, Vec2 canvasPoint, const Anchoring& a, Vec2 localScale) {
+    const LayoutTransform& up = parent.toCanvas;
+    const Vec2 at{intoLayout(canvasPoint.x, up.scale.x, up.shift.x), intoLayout(canvasPoint.y, up.scale.y, up.shift.y)};
+    return placeBetween(parent, at, at, a, localScale);
+}
+
+Vec2 canvasPointAt(Vec2 pixel, const CanvasScale& canvas) {
+    if (!(canvas.factor > 0)) return {};
+    return {pixel.x / canvas.factor, (canvas.outputSize.y - pixel.y) / canvas.factor};
 }
 
 Rect toPixels(const Placement& placement, const CanvasScale& canvas) {

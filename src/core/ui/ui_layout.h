@@ -60,6 +60,15 @@ Placement canvasPlacement(const CanvasScale& canvas);
 // Lays an element out inside its parent's rectangle and applies its own
 // local scale about its pivot, so children move and grow with it.
 Placement placeInside(const Placement& parent, const Anchoring& anchoring, Vec2 localScale);
+// Lays an element out as placeInside does with both anchors on one point
+// given in canvas units (not a fraction of the parent): it keeps `size`, its
+// pivot sits at that point moved by `offset`, and `anchorMin`/`anchorMax` are
+// not used. The point is taken into the parent's units first, so a scaled
+// parent still scales the element about the point.
+Placement placeAtPoint(const Placement& parent, Vec2 canvasPoint, const Anchoring& anchoring, Vec2 localScale);
+// The canvas point (logical units, y up) under an output pixel (origin
+// top-left, y down); the origin for an output without area.
+Vec2 canvasPointAt(Vec2 pixel, const CanvasScale& canvas);
 // The placement's rectangle in output pixels (mirrored scales give the same box).
 Rect toPixels(const Placement& placement, const CanvasScale& canvas);
 // Output pixels per layout unit along x and y, scales included.

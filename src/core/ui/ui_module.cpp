@@ -9,6 +9,7 @@
 #include "core/ui/ui_rect.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
+#include "core/ui/ui_world_anchor.h"
 
 namespace core {
 
@@ -19,6 +20,7 @@ void installUi(Engine& engine) {
     engine.types().add<UIText>();
     engine.types().add<UIImage>();
     engine.types().add<UIButton>();
+    engine.types().add<UIWorldAnchor>();
     engine.addSystem(std::make_unique<UiSystem>(engine)).hookRenderer();
 }
 

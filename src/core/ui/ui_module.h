@@ -6,9 +6,10 @@ namespace core {
 
 class Engine;
 
-// Registers Canvas, UIRect, UIText, UIImage and UIButton for scene data and
-// adds the UiSystem; when the engine has a RenderSystem (now or later) the UI
-// is drawn over the world through it. Calling it again changes nothing.
+// Registers Canvas, UIRect, UIText, UIImage, UIButton and UIWorldAnchor for
+// scene data and adds the UiSystem; when the engine has a RenderSystem (now
+// or later) the UI is drawn over the world through it. Calling it again
+// changes nothing.
 void installUi(Engine& engine);
 
 }  // namespace core

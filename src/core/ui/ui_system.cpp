@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "core/render/camera.h"
 #include "core/render/font.h"
 #include "core/render/render_system.h"
 #include "core/ui/canvas.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_graphic.h"
 #include "core/ui/ui_rect.h"
+#include "core/ui/ui_world_anchor.h"
 
 namespace core {
 namespace {
@@ -64,9 +66,25 @@ Rect UiSystem::screenRectOf(const SceneObject& object) const {
     while (it != chain.begin()) {
         --it;
         const UIRect* r = (*it)->getComponent<UIRect>();
-        if (enabledOn(r)) placement = placeInside(placement, r->anchoring(), scaleOf(**it));
+        if (enabledOn(r)) placement = place(**it, *r, placement, scale);
     }
     return toPixels(placement, scale);
+}
+
+Placement UiSystem::place(const SceneObject& object, const UIRect& rect, const Placement& parent,
+                          const CanvasScale& scale) const {
+    if (const UIWorldAnchor* anchor = object.getComponent<UIWorldAnchor>(); enabledOn(anchor))
+        if (const Camera* camera = Camera::main(engine_)) {
+            // The view of the output the UI fills, which is the one the world is drawn on.
+            const CameraView view =
+                CameraView::make(camera->object().position().xy(), camera->orthographicSize, output_);
+            const Vec2 point = worldToCanvasPoint(view, scale, anchor->worldPoint());
+            const Placement placed = placeAtPoint(parent, point, rect.anchoring(), scaleOf(object));
+            if (!anchor->keepOnScreen) return placed;
+            return placeAtPoint(parent, point + moveOntoCanvas(placed, scale.logicalSize), rect.anchoring(),
+                                scaleOf(object));
+        }
+    return placeInside(parent, rect.anchoring(), scaleOf(object));
 }
 
 void UiSystem::collect(SceneObject& object, const Placement& parent, const CanvasScale& scale,
@@ -74,8 +92,7 @@ void UiSystem::collect(SceneObject& object, const Placement& parent, const Canva
     if (!shown(object)) return;
     Placement here = parent;
     // An object without a UIRect takes its parent's rectangle, so plain grouping objects change nothing.
-    if (const UIRect* r = object.getComponent<UIRect>(); enabledOn(r))
-        here = placeInside(parent, r->anchoring(), scaleOf(object));
+    if (const UIRect* r = object.getComponent<UIRect>(); enabledOn(r)) here = place(object, *r, parent, scale);
     out.push_back({&object, toPixels(here, scale), pixelsPerUnit(here, scale)});
     for (SceneObject* child : object.children()) collect(*child, here, scale, out);
 }

@@ -12,6 +12,9 @@
 // other way: only the topmost interactable UIButton under the pointer gets
 // one. Inactive objects and disabled components are neither drawn nor hit.
 //
+// An element with a UIWorldAnchor is laid out from the point of the world it
+// follows, through the main camera, in every one of these uses alike.
+//
 // Pointer positions are in output pixels (origin top-left, y down): the event
 // pump scales window points by the device's pixel scale before calling in.
 #pragma once
@@ -33,6 +36,7 @@ class Canvas;
 class Font;
 class RenderSystem;
 class UIButton;
+class UIRect;
 
 class UiSystem : public EngineSystem {
 public:
@@ -104,6 +108,10 @@ private:
     void elements(std::vector<Element>& out) const;
     void collect(SceneObject& object, const Placement& parent, const CanvasScale& scale,
                  std::vector<Element>& out) const;
+    // Where the element on `object` lies inside `parent`: by its anchors, or
+    // at the world point it follows when it has an enabled UIWorldAnchor.
+    Placement place(const SceneObject& object, const UIRect& rect, const Placement& parent,
+                    const CanvasScale& scale) const;
 
     Engine& engine_;
     PixelSize output_;
