@@ -133,7 +133,7 @@ class Tuning:
             hi = min(hi + self.height_step[1], self.height_max[1])
             nlo = max(lo + self.height_step[0], self.height_max[0])
             nhi = min(hi + self.height_step[1], self.height_max[1])
-            if (nlo, nhi) == (lo, hi):
+            if abs(nlo - lo) < 1e-4 and abs(nhi - hi) < 1e-4:  # a rounding residue is no change
                 heights_done = n
                 break
         moving_done = math.ceil((1 - self.moving) / self.moving_step - 1e-9) if self.moving_step > 0 else 0

@@ -146,11 +146,11 @@ TEST_P(RecordedRun, AScriptedPressSequencePlaysOutAsWritten) {
                              "# the play button loads the play scene, which starts paused\n"
                              "2 click MenuCanvas/Center/ButtonPlay\n"
                              "10 press Cancel\n10 release Cancel\n"
-                             "# eight frames of charge: far short of the next column\n"
-                             "60 press Jump\n68 release Jump\n"
+                             "# 25 frames of charge: just past the first column, short of the next\n"
+                             "60 press Jump\n85 release Jump\n"
                              "# the game-over screen is up half a second after the fall\n"
                              "300 click GameOverCanvas/ButtonContinue\n"
-                             "360 press Jump\n368 release Jump\n"
+                             "360 press Jump\n385 release Jump\n"
                              "600 press Submit\n600 release Submit\n"
                              "660 end\n";
     const std::string s = replay(GetParam().root, text).summary;
@@ -176,8 +176,16 @@ TEST_P(RecordedRun, TenMinutesAtSkillSevenTenthsStoreTheirRecords) {
         EXPECT_EQ(s.find(shows), std::string::npos) << s;
     auto store = core::SqlitePrefStore::open(file, log);
     const auto bestAt = s.find("\"bestScore\": ");
+    const auto scoreAt = s.find("\"score\": ");
     ASSERT_NE(bestAt, std::string::npos);
-    EXPECT_EQ(store->getInt(Pillarleap::Keys::highScore("Game"), -1), std::stoi(s.substr(bestAt + 13))) << s;
+    ASSERT_NE(scoreAt, std::string::npos);
+    const int best = std::stoi(s.substr(bestAt + 13)), inProgress = std::stoi(s.substr(scoreAt + 9));
+    const int stored = store->getInt(Pillarleap::Keys::highScore("Game"), -1);
+    // A best score is stored at a game over; the run still going when the
+    // simulation ends has had none, so when it holds the best the store has
+    // the best of the runs that ended.
+    if (inProgress < best) EXPECT_EQ(stored, best) << s;
+    else EXPECT_TRUE(stored > 0 && stored <= best) << "stored " << stored << "; " << s;
     EXPECT_GT(store->getInt(Pillarleap::Keys::LongestDistance, -1), 0);
     EXPECT_TRUE(store->hasKey(Pillarleap::Keys::TotalPowerups));
 }

@@ -92,15 +92,24 @@ public:
         return false;
     }
 
-    // A short hop that comes down beside its own column and falls, then the
-    // frames until the game-over screen is up.
+    // A short hop that comes down just past its own column's edge and falls,
+    // then the frames until the game-over screen is up. Where the next column
+    // is low enough to catch it, hops of other lengths follow, each from the
+    // column the last one landed on.
     bool jumpIntoTheGap() {
-        engine_->input().pressButton("Jump");
-        engine_->step(8);
-        engine_->input().releaseButton("Jump");
-        for (int i = 0; i < 240; ++i) {
-            engine_->step(1);
-            if (active("GameOverCanvas")) return true;
+        for (int holdFrames : {25, 22, 28, 24, 26}) {
+            for (int i = 0; i < 600; ++i) {
+                core::SceneObject* player = engine_->scene().findWithTag("Player");
+                if (player && player->parent()) break;
+                engine_->step(1);
+            }
+            engine_->input().pressButton("Jump");
+            engine_->step(holdFrames);
+            engine_->input().releaseButton("Jump");
+            for (int i = 0; i < 240; ++i) {
+                engine_->step(1);
+                if (active("GameOverCanvas")) return true;
+            }
         }
         return false;
     }

@@ -32,9 +32,10 @@ TEST(ContinueFarAway, TheCharacterStandsOnItsLastColumnAgain) {
     }
     ASSERT_TRUE(player && player->parent()) << game.status();
     core::SceneObject* first = player->parent();
-    // A full charge flies far past the columns near the start.
+    // A full charge (it launches by itself) flies past the columns near the
+    // start, and the fall goes on forward to the death line.
     pushKey(SDL_KEYDOWN, SDLK_SPACE);
-    ASSERT_TRUE(game.idle(kSecond));
+    ASSERT_TRUE(game.idle(2 * kSecond));
     pushKey(SDL_KEYUP, SDLK_SPACE);
     auto* controller = game.engine().scene().findWithTag("GameController")->getComponent<Pillarleap::PLPGameController>();
     core::SceneObject* over = game.engine().scene().find("GameOverCanvas");

@@ -173,7 +173,7 @@ public:
     // other lengths follow, each from the column the last one landed on.
     bool jumpIntoTheGap() {
         stopBot();
-        for (int holdFrames : {8, 3, 16, 5, 24}) {
+        for (int holdFrames : {25, 22, 28, 24, 26}) {
             for (int i = 0; i < 600; ++i) {
                 core::SceneObject* player = engine_->scene().findWithTag("Player");
                 if (player && player->parent()) break;
