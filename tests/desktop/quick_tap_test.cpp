@@ -15,18 +15,6 @@ using reliability::StoredGame;
 
 constexpr int kSecond = 60;
 
-void pushKey(Uint32 type, SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.sym = sym;
-    StoredGame::push(e);
-}
-
-void tapKey(SDL_Keycode sym) {
-    pushKey(SDL_KEYDOWN, sym);
-    pushKey(SDL_KEYUP, sym);
-}
-
 enum class When { Playing, Paused };
 
 struct TapCase {
@@ -43,7 +31,7 @@ TEST_P(QuickTap, LeavesTheCharacterOnItsColumnAbleToJump) {
     game.load("Game");
     // Every run starts paused; resumed, the character drops onto the first column.
     ASSERT_TRUE(game.idle(1));
-    tapKey(SDLK_ESCAPE);
+    StoredGame::tapKey(SDLK_ESCAPE);
     core::SceneObject* player = nullptr;
     for (int i = 0; i < 5 * kSecond && !(player && player->parent()); ++i) {
         ASSERT_TRUE(game.idle(1));
@@ -54,16 +42,16 @@ TEST_P(QuickTap, LeavesTheCharacterOnItsColumnAbleToJump) {
     core::SceneObject* column = player->parent();
 
     if (GetParam().when == When::Paused) {
-        tapKey(SDLK_ESCAPE);
+        StoredGame::tapKey(SDLK_ESCAPE);
         ASSERT_TRUE(game.idle(1));
         ASSERT_EQ(game.engine().time().timeScale(), 0.0f) << "paused";
-        pushKey(SDL_KEYDOWN, SDLK_SPACE);
+        StoredGame::pushKey(SDL_KEYDOWN, SDLK_SPACE);
         ASSERT_TRUE(game.idle(10));
-        pushKey(SDL_KEYUP, SDLK_SPACE);
+        StoredGame::pushKey(SDL_KEYUP, SDLK_SPACE);
         ASSERT_TRUE(game.idle(10));
-        tapKey(SDLK_ESCAPE);
+        StoredGame::tapKey(SDLK_ESCAPE);
     } else {
-        tapKey(SDLK_SPACE);
+        StoredGame::tapKey(SDLK_SPACE);
     }
     ASSERT_TRUE(game.idle(kSecond));
     ASSERT_EQ(game.engine().time().timeScale(), 1.0f) << game.status();

@@ -12,19 +12,12 @@ using reliability::StoredGame;
 
 constexpr int kSecond = 60;
 
-void pushKey(Uint32 type, SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.sym = sym;
-    StoredGame::push(e);
-}
-
 TEST(ContinueFarAway, TheCharacterStandsOnItsLastColumnAgain) {
     StoredGame game;
     game.load("Game");
     ASSERT_TRUE(game.idle(1));
-    pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
-    pushKey(SDL_KEYUP, SDLK_ESCAPE);
+    StoredGame::pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    StoredGame::pushKey(SDL_KEYUP, SDLK_ESCAPE);
     core::SceneObject* player = nullptr;
     for (int i = 0; i < 5 * kSecond && !(player && player->parent()); ++i) {
         ASSERT_TRUE(game.idle(1));
@@ -34,9 +27,9 @@ TEST(ContinueFarAway, TheCharacterStandsOnItsLastColumnAgain) {
     core::SceneObject* first = player->parent();
     // A full charge (it launches by itself) flies past the columns near the
     // start, and the fall goes on forward to the death line.
-    pushKey(SDL_KEYDOWN, SDLK_SPACE);
+    StoredGame::pushKey(SDL_KEYDOWN, SDLK_SPACE);
     ASSERT_TRUE(game.idle(2 * kSecond));
-    pushKey(SDL_KEYUP, SDLK_SPACE);
+    StoredGame::pushKey(SDL_KEYUP, SDLK_SPACE);
     auto* controller = game.engine().scene().findWithTag("GameController")->getComponent<Pillarleap::PLPGameController>();
     core::SceneObject* over = game.engine().scene().find("GameOverCanvas");
     for (int i = 0; i < 20 * kSecond && !(over && over->activeInHierarchy()); ++i) {

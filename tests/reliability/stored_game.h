@@ -229,6 +229,17 @@ public:
         push(e);
     }
     static void pushQuit() { pushAppEvent(SDL_QUIT); }
+    static void pushKey(Uint32 type, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        push(e);
+    }
+    // Pressed and released before the next frame, as a quick tap is.
+    static void tapKey(SDL_Keycode sym) {
+        pushKey(SDL_KEYDOWN, sym);
+        pushKey(SDL_KEYUP, sym);
+    }
     static void pushFinger(Uint32 type, float x, float y) {
         SDL_Event e{};
         e.type = type;
