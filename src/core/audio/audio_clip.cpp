@@ -31,18 +31,25 @@ std::uint32_t littleEndian32(const std::byte* p) {
            (std::to_integer<std::uint32_t>(p[2]) << 16) | (std::to_integer<std::uint32_t>(p[3]) << 24);
 }
 
-// The size the data chunk of a RIFF/WAVE file announces, if it has one
-// within `bytes`; SDL would otherwise trust it when it sizes its buffers.
-std::optional<std::uint32_t> announcedWavData(std::span<const std::byte> bytes) {
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+// The largest size a chunk of a WAV file announces (SDL sizes its buffers
+// from these before it knows the file holds that much). SDL reads a RIFF
+// file, and a bare "WAVE" one whose RIFF header is missing; nothing for
+// anything else, which SDL refuses on its own.
+std::optional<std::uint32_t> largestWavChunk(std::span<const std::byte> bytes) {
+    std::size_t at = 0;
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0)
+        at = 12;
+    else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "WAVE", 4) == 0)
+        at = 4;
+    else
         return std::nullopt;
-    std::size_t at = 12;
+    std::uint32_t largest = 0;
     while (at + 8 <= bytes.size()) {
         const std::uint32_t size = littleEndian32(bytes.data() + at + 4);
-        if (std::memcmp(bytes.data() + at, "data", 4) == 0) return size;
+        largest = std::max(largest, size);
         at += 8 + static_cast<std::size_t>(size) + (size & 1u);
     }
-    return std::nullopt;
+    return largest;
 }
 
 // Reads WAV bytes through SDL and converts them to 16-bit mono or stereo.
@@ -51,9 +58,9 @@ AudioClipResult decode(std::string_view clipName, std::string_view name, std::st
                        std::span<const std::byte> file) {
     if (file.empty()) return failure(std::string(what) + " " + inQuotes(name) + " is empty");
     if (file.size() > static_cast<std::size_t>(INT_MAX)) return failure(std::string(what) + " " + inQuotes(name) + " is too large");
-    if (const auto data = announcedWavData(file); data && *data > AudioClip::maxWavDataBytes) {
-        return failure(std::string(what) + " " + inQuotes(name) + " refused: its header announces " + std::to_string(*data) +
-                       " bytes of samples, past the cap of " + std::to_string(AudioClip::maxWavDataBytes));
+    if (const auto chunk = largestWavChunk(file); chunk && *chunk > AudioClip::maxWavDataBytes) {
+        return failure(std::string(what) + " " + inQuotes(name) + " refused: its header announces a chunk of " +
+                       std::to_string(*chunk) + " bytes, past the cap of " + std::to_string(AudioClip::maxWavDataBytes));
     }
     SDL_ClearError();
     SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));

@@ -38,7 +38,8 @@ public:
     // stereo. The clip is named after the file without folder and extension.
     // `path` is a path of the game's data, read through `files`.
     static AudioClipResult loadWav(DataFiles& files, const std::string& path);
-    // A WAV whose data chunk announces more than this is refused unread.
+    // A WAV with a chunk (its samples, or any other) announcing more than
+    // this is refused unread.
     static constexpr std::uint32_t maxWavDataBytes = 16u << 20;
     // Same decoding from bytes already in memory; `name` is used for the clip and in errors.
     static AudioClipResult decodeWav(std::string_view name, std::span<const std::byte> bytes);

@@ -395,10 +395,12 @@ TEST(DataCaps, PicturesAndSoundsAnnouncingTooMuchAreRefusedBeforeDecoding) {
         std::uint32_t bytes;
     } sounds[] = {{"1 GiB", 1u << 30}, {"just past the cap", core::AudioClip::maxWavDataBytes + 1}, {"4 GiB", 0xFFFFFFF0u}};
     for (const auto& s : sounds) {
-        const std::string wav = wavAnnouncing(s.bytes);
-        const core::AudioClipResult r = core::AudioClip::decodeWav("huge", std::as_bytes(std::span(wav.data(), wav.size())));
-        EXPECT_FALSE(r.ok()) << s.what;
-        EXPECT_NE(r.error.find("refused"), std::string::npos) << s.what << ": " << r.error;
+        for (const std::string& wav : {wavAnnouncing(s.bytes), wavAnnouncing(s.bytes).substr(8)}) {  // also without RIFF
+            SCOPED_TRACE(wav.substr(0, 4));
+            const core::AudioClipResult r = core::AudioClip::decodeWav("huge", std::as_bytes(std::span(wav.data(), wav.size())));
+            EXPECT_FALSE(r.ok()) << s.what;
+            EXPECT_NE(r.error.find("refused"), std::string::npos) << s.what << ": " << r.error;
+        }
     }
 }
 
