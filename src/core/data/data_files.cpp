@@ -24,6 +24,21 @@ std::string sdlError() {
     return text && *text ? std::string(text) : std::string("unknown error");
 }
 
+// Calls `fn` with each step of a "/"-separated path that names something
+// (empty steps and "." are skipped); stops, returning false, when `fn` does.
+template <class F>
+bool forEachStep(std::string_view path, F&& fn) {
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        std::size_t end = path.find('/', begin);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view step = path.substr(begin, end - begin);
+        if (!step.empty() && step != "." && !fn(step)) return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
 std::string tooLarge(const std::string& file, std::uint64_t size, std::size_t cap) {
     return fmt::format("{}: refused: it holds {} bytes, past the cap of {} bytes for this kind of file", file, size, cap);
 }
@@ -201,29 +216,19 @@ private:
             refusal = "to \"" + target + "\"";
             return std::nullopt;
         }
-        std::vector<std::string> steps;
-        auto push = [&](std::string_view text) {
-            std::size_t begin = 0;
-            while (begin <= text.size()) {
-                std::size_t end = text.find('/', begin);
-                if (end == std::string_view::npos) end = text.size();
-                const std::string_view step = text.substr(begin, end - begin);
-                if (step == "..") {
-                    if (steps.empty()) return false;
-                    steps.pop_back();
-                } else if (!step.empty() && step != ".") {
-                    steps.emplace_back(step);
-                }
-                begin = end + 1;
-            }
+        std::vector<std::string_view> steps;
+        auto take = [&](std::string_view step) {
+            if (step != "..") steps.push_back(step);
+            else if (steps.empty()) return false;
+            else steps.pop_back();
             return true;
         };
-        if (!push(parent) || !push(target) || steps.empty()) {
+        if (!forEachStep(parent, take) || !forEachStep(target, take) || steps.empty()) {
             refusal = "to \"" + target + "\"";
             return std::nullopt;
         }
         std::string joined;
-        for (const auto& s : steps) joined += (joined.empty() ? "" : "/") + s;
+        for (std::string_view step : steps) joined += (joined.empty() ? "" : "/") + std::string(step);
         return joined;
     }
 
@@ -273,17 +278,14 @@ std::optional<std::string> normaliseDataPath(std::string_view given, std::string
         return std::nullopt;
     }
     std::string out;
-    std::size_t begin = 0;
-    while (begin <= given.size()) {
-        std::size_t end = given.find('/', begin);
-        if (end == std::string_view::npos) end = given.size();
-        const std::string_view step = given.substr(begin, end - begin);
-        if (step == "..") {
-            refusal = "\"" + std::string(given) + "\" steps up with \"..\"; data paths stay inside the data root";
-            return std::nullopt;
-        }
-        if (!step.empty() && step != ".") out += (out.empty() ? "" : "/") + std::string(step);
-        begin = end + 1;
+    const bool inside = forEachStep(given, [&](std::string_view step) {
+        if (step == "..") return false;
+        out += (out.empty() ? "" : "/") + std::string(step);
+        return true;
+    });
+    if (!inside) {
+        refusal = "\"" + std::string(given) + "\" steps up with \"..\"; data paths stay inside the data root";
+        return std::nullopt;
     }
     if (out.empty()) {
         refusal = "\"" + std::string(given) + "\" names the data root itself, not a file";

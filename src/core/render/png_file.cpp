@@ -54,8 +54,7 @@ PngLoadResult decodePng(std::string_view bytes, const std::string& label) {
         if (bytes.empty()) return {{}, what + "the file is empty"};
         return {{}, what + "not a PNG picture (no valid PNG signature and image header)"};
     }
-    if (header.width > maxPictureSide || header.height > maxPictureSide ||
-        std::int64_t{header.width} * header.height > maxPicturePixels) {
+    if (!withinPictureCaps(header)) {
         return {{}, what + "refused: it announces " + std::to_string(header.width) + "x" + std::to_string(header.height) +
                         " pixels, past the cap of " + std::to_string(maxPictureSide) + " a side and " +
                         std::to_string(maxPicturePixels) + " in all"};

@@ -47,5 +47,10 @@ struct PngHeader {
 // anything else (another format, damaged or truncated header), without
 // saying why: decodePng gives the reason. Touches no SDL state.
 bool readPngHeader(std::string_view bytes, PngHeader& out);
+// Whether a picture of the header's size is within the caps above.
+constexpr bool withinPictureCaps(const PngHeader& h) {
+    return h.width <= maxPictureSide && h.height <= maxPictureSide &&
+           std::int64_t{h.width} * h.height <= maxPicturePixels;
+}
 
 }  // namespace core

@@ -75,8 +75,7 @@ std::shared_ptr<Sprite> loadSpriteAsset(DataFiles& files, const std::string& nam
     }
     std::string label = files.describe(relative);
     PngHeader header;
-    if (readPngHeader(file.bytes, header) && header.width <= maxPictureSide && header.height <= maxPictureSide &&
-        std::int64_t{header.width} * header.height <= maxPicturePixels)
+    if (readPngHeader(file.bytes, header) && withinPictureCaps(header))
         return Sprite::fromPngBytes(std::move(file.bytes), std::move(label), header, Sprite::defaultPixelsPerUnit, name);
     // Not a PNG, damaged at the start or too large: decoding now lets the
     // scene that names it fail with the reason, as any unreadable file does.
