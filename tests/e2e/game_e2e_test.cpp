@@ -22,20 +22,15 @@ namespace {
 
 using testing_support::ShippedGame;
 
-struct DataSource {
-    const char* label;
-    const char* root;
-};
-
-void PrintTo(const DataSource& s, std::ostream* os) { *os << s.label << " " << s.root; }
+using testing_support::DataSource;
+using testing_support::dataSources;
+using testing_support::sourceName;
 
 class ShippedGameRun : public testing::TestWithParam<DataSource> {};
 using ShippedGameAutoplay = ShippedGameRun;
 using ShippedGameWalk = ShippedGameRun;
 using ShippedGameScenes = ShippedGameRun;
 
-const DataSource dataSources[] = {{"Folder", PL_SOURCE_DATA}, {"Zip", PL_DATA_ZIP}};
-std::string sourceName(const testing::TestParamInfo<DataSource>& info) { return info.param.label; }
 
 TEST_P(ShippedGameAutoplay, BotPlaysSixtySecondsAndTheRunIsStored) {
     ShippedGame game(GetParam().root);

@@ -25,15 +25,10 @@ namespace {
 
 using testing_support::ShippedGame;
 
-struct DataSource {
-    const char* label;
-    const char* root;
-};
+using testing_support::DataSource;
+using testing_support::dataSources;
+using testing_support::sourceName;
 
-void PrintTo(const DataSource& s, std::ostream* os) { *os << s.label << " " << s.root; }
-
-const DataSource dataSources[] = {{"Folder", PL_SOURCE_DATA}, {"Zip", PL_DATA_ZIP}};
-std::string sourceName(const testing::TestParamInfo<DataSource>& info) { return info.param.label; }
 
 std::string dataVersion(const char* root) {
     std::string error;

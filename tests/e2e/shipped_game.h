@@ -10,35 +10,18 @@
 #include <gtest/gtest.h>
 
 #include "ads/ad_empty.h"
-#include "core/audio/audio_device.h"
 #include "core/engine/engine.h"
-#include "core/engine/standard_modules.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
-#include "play/game_components.h"
 #include "play/game_controller.h"
+#include "support/shipped_scene.h"
 
 namespace testing_support {
 
 class ShippedGame {
 public:
-    explicit ShippedGame(const char* dataRoot, std::uint32_t seed = 1, std::unique_ptr<core::PrefStore> prefs = nullptr) {
-        AdEmpty::resetInstanceForTests();
-        core::EngineConfig config;
-        config.dataRoot = dataRoot;
-        config.seed = seed;
-        config.prefs = std::move(prefs);
-        config.logToStderr = false;
-        engine_ = std::make_unique<core::Engine>(std::move(config));
-        const auto errors = engine_->scenes().loadProject();
-        for (const auto& e : errors) ADD_FAILURE() << "project.json: " << e;
-        core::StandardModules modules;
-        modules.offscreenWidth = 540;
-        modules.offscreenHeight = 960;
-        modules.audioDevice = core::AudioDevice::openNull(engine_->log());
-        core::installStandardModules(*engine_, std::move(modules));
-        Pillarleap::registerGameComponents(engine_->types());
-    }
+    explicit ShippedGame(const char* dataRoot, std::uint32_t seed = 1, std::unique_ptr<core::PrefStore> prefs = nullptr)
+        : engine_(shippedEngine(dataRoot, seed, 540, 960, std::move(prefs))) {}
     ~ShippedGame() { AdEmpty::resetInstanceForTests(); }
 
     core::Engine& engine() { return *engine_; }
@@ -117,5 +100,16 @@ public:
 private:
     std::unique_ptr<core::Engine> engine_;
 };
+
+// The two ways the shipped data reach the game, for runs made from each.
+struct DataSource {
+    const char* label;
+    const char* root;
+};
+
+inline void PrintTo(const DataSource& s, std::ostream* os) { *os << s.label << " " << s.root; }
+
+inline const DataSource dataSources[] = {{"Folder", PL_SOURCE_DATA}, {"Zip", PL_DATA_ZIP}};
+inline std::string sourceName(const testing::TestParamInfo<DataSource>& info) { return info.param.label; }
 
 }  // namespace testing_support

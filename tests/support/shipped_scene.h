@@ -5,6 +5,7 @@
 // of the shipped scene files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,25 +22,34 @@
 
 namespace testing_support {
 
+// The shipped game's engine as the executable builds it: `dataRoot` (a
+// folder or an archive of it), an offscreen output of `width` × `height`,
+// silent audio, the game's components, and `prefs` (in memory when null).
+inline std::unique_ptr<core::Engine> shippedEngine(const char* dataRoot, std::uint32_t seed, int width, int height,
+                                                   std::unique_ptr<core::PrefStore> prefs = nullptr) {
+    AdEmpty::resetInstanceForTests();
+    core::EngineConfig config;
+    config.dataRoot = dataRoot;
+    config.seed = seed;
+    config.logToStderr = false;
+    config.prefs = std::move(prefs);
+    auto engine = std::make_unique<core::Engine>(std::move(config));
+    for (const auto& e : engine->scenes().loadProject()) ADD_FAILURE() << "project.json: " << e;
+    core::StandardModules modules;
+    modules.offscreenWidth = width;
+    modules.offscreenHeight = height;
+    modules.audioDevice = core::AudioDevice::openNull(engine->log());
+    core::installStandardModules(*engine, std::move(modules));
+    Pillarleap::registerGameComponents(engine->types());
+    return engine;
+}
+
 class ShippedScene {
 public:
     ShippedScene(int width, int height) {
-        AdEmpty::resetInstanceForTests();
         auto prefs = std::make_unique<core::MemoryPrefStore>();
         store_ = prefs.get();
-        core::EngineConfig config;
-        config.dataRoot = PL_SOURCE_DATA;
-        config.seed = 1;
-        config.logToStderr = false;
-        config.prefs = std::move(prefs);
-        engine_ = std::make_unique<core::Engine>(std::move(config));
-        for (const auto& e : engine_->scenes().loadProject()) ADD_FAILURE() << "project.json: " << e;
-        core::StandardModules modules;
-        modules.offscreenWidth = width;
-        modules.offscreenHeight = height;
-        modules.audioDevice = core::AudioDevice::openNull(engine_->log());
-        core::installStandardModules(*engine_, std::move(modules));
-        Pillarleap::registerGameComponents(engine_->types());
+        engine_ = shippedEngine(PL_SOURCE_DATA, 1, width, height, std::move(prefs));
     }
     ~ShippedScene() { AdEmpty::resetInstanceForTests(); }
     ShippedScene(const ShippedScene&) = delete;

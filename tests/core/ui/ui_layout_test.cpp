@@ -11,6 +11,7 @@
 #include "core/ui/ui_module.h"
 #include "core/ui/ui_rect.h"
 #include "core/ui/ui_system.h"
+#include "core/ui/ui_test_support.h"
 #include "support/test_engine.h"
 
 namespace {
@@ -18,18 +19,8 @@ namespace {
 using core::Rect;
 using testing_support::TestEngine;
 
-std::string show(const Rect& r) {
-    std::ostringstream os;
-    os << "Rect{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}";
-    return os.str();
-}
-
-::testing::AssertionResult rectNear(const Rect& actual, const Rect& expected, float tolerance = 0.05f) {
-    if (std::abs(actual.x - expected.x) <= tolerance && std::abs(actual.y - expected.y) <= tolerance &&
-        std::abs(actual.w - expected.w) <= tolerance && std::abs(actual.h - expected.h) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << show(expected) << ", got " << show(actual);
-}
+using ui_testing::rectNear;
+using ui_testing::show;
 
 // A badge in the top-right corner, 40 units from the right and 60 from the top,
 // and a backdrop stretched over the whole canvas.

@@ -21,6 +21,7 @@
 #include "core/ui/ui_module.h"
 #include "core/ui/ui_rect.h"
 #include "core/ui/ui_system.h"
+#include "core/ui/ui_test_support.h"
 #include "support/test_engine.h"
 
 namespace {
@@ -29,18 +30,8 @@ using core::Rect;
 using core::Vec2;
 using testing_support::TestEngine;
 
-std::string show(const Rect& r) {
-    std::ostringstream os;
-    os << "Rect{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}";
-    return os.str();
-}
-
-::testing::AssertionResult rectNear(const Rect& actual, const Rect& expected, float tolerance = 0.05f) {
-    if (std::abs(actual.x - expected.x) <= tolerance && std::abs(actual.y - expected.y) <= tolerance &&
-        std::abs(actual.w - expected.w) <= tolerance && std::abs(actual.h - expected.h) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << show(expected) << ", got " << show(actual);
-}
+using ui_testing::rectNear;
+using ui_testing::show;
 
 // A camera at (3, -0.5) showing 9 units above and below; a marker at
 // (1.2, -1.6); a label 200 x 100 standing on a point 0.5 units above the
