@@ -183,6 +183,8 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
     auto* render = engine.system<core::RenderSystem>();
     auto* ui = engine.system<core::UiSystem>();
     core::SdlEventPump pump(engine.input());
+    if (!players.replayer && !pump.enableGamepads())
+        engine.log().warning(std::string("Gamepads are not available (") + SDL_GetError() + "); keys, mouse and touch still play");
     auto layout = [&] {
         const auto size = render->device().outputSize();
         pump.setOutputSize(size.width, size.height);

@@ -1,8 +1,81 @@
 #include "core/input/sdl_event_pump.h"
 
+#include <algorithm>
+
 #include "core/input/input.h"
 
 namespace core {
+
+SdlEventPump::~SdlEventPump() {
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+    if (ownsGamepads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool SdlEventPump::enableGamepads() {
+    if (ownsGamepads_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
+    ownsGamepads_ = true;
+    return true;
+}
+
+std::string SdlEventPump::gamepadKey(int sdlButton) {
+    switch (sdlButton) {
+        case SDL_CONTROLLER_BUTTON_A: return "Gamepad A";
+        case SDL_CONTROLLER_BUTTON_B: return "Gamepad B";
+        case SDL_CONTROLLER_BUTTON_X: return "Gamepad X";
+        case SDL_CONTROLLER_BUTTON_Y: return "Gamepad Y";
+        case SDL_CONTROLLER_BUTTON_BACK: return "Gamepad Back";
+        case SDL_CONTROLLER_BUTTON_GUIDE: return "Gamepad Guide";
+        case SDL_CONTROLLER_BUTTON_START: return "Gamepad Start";
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "Gamepad LeftStick";
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "Gamepad RightStick";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "Gamepad LeftShoulder";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "Gamepad RightShoulder";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "Gamepad Up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "Gamepad Down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "Gamepad Left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "Gamepad Right";
+        default: return {};
+    }
+}
+
+void SdlEventPump::padAdded(int deviceIndex) {
+    // SDL announces a pad plugged in before the subsystem started and again as
+    // it starts; one open per pad.
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || pads_.count(id)) return;
+    if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) pads_[id].controller = c;
+}
+
+void SdlEventPump::padRemoved(SDL_JoystickID id) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) return;
+    // A pad pulled out mid-press must not leave the character charging.
+    for (const std::string& key : it->second.held) holdKey(key, false);
+    SDL_GameControllerClose(it->second.controller);
+    pads_.erase(it);
+}
+
+void SdlEventPump::padButton(SDL_JoystickID id, int sdlButton, bool pressed) {
+    auto it = pads_.find(id);
+    const std::string key = gamepadKey(sdlButton);
+    if (it == pads_.end() || key.empty()) return;
+    std::vector<std::string>& held = it->second.held;
+    const auto at = std::find(held.begin(), held.end(), key);
+    if (pressed == (at != held.end())) return;
+    if (pressed) held.push_back(key);
+    else held.erase(at);
+    holdKey(key, pressed);
+}
+
+void SdlEventPump::holdKey(const std::string& key, bool pressed) {
+    int& holders = padHolds_[key];
+    if (pressed) {
+        if (holders++ == 0) input_.keyDown(key);
+    } else if (holders > 0 && --holders == 0) {
+        input_.keyUp(key);
+    }
+}
 
 bool SdlEventPump::pump() {
     SDL_Event e;
@@ -47,6 +120,12 @@ void SdlEventPump::handle(const SDL_Event& e) {
             pointer(phase, id, {e.tfinger.x * static_cast<float>(width_), e.tfinger.y * static_cast<float>(height_)});
             break;
         }
+        case SDL_CONTROLLERDEVICEADDED: padAdded(e.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: padRemoved(e.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            padButton(e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:

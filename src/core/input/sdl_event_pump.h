@@ -4,9 +4,21 @@
 // as touches. Real mouse events (not SDL_TOUCH_MOUSEID) are read as pointer 0
 // and real touches (not SDL_MOUSE_TOUCHID) as pointers 1 and up, so each
 // press reaches the game once whichever way SDL reports it.
+//
+// Gamepads (SDL's game controller API, once enableGamepads() is called) reach
+// the input map as key names of their own: "Gamepad A" (the bottom face
+// button), "Gamepad B", "Gamepad X", "Gamepad Y", "Gamepad Back",
+// "Gamepad Guide", "Gamepad Start", "Gamepad Left" / "Right" / "Up" / "Down"
+// (the d-pad), "Gamepad LeftShoulder", "Gamepad RightShoulder",
+// "Gamepad LeftStick", "Gamepad RightStick". A pad plugged in while the game
+// runs is opened; one unplugged is closed and lets go of what it held. With
+// two pads holding the same button, it is let go when both have let go.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -27,6 +39,18 @@ struct PointerEvent {
 class SdlEventPump {
 public:
     explicit SdlEventPump(Input& input) : input_(input) {}
+    ~SdlEventPump();
+    SdlEventPump(const SdlEventPump&) = delete;
+    SdlEventPump& operator=(const SdlEventPump&) = delete;
+
+    // Starts SDL's game controller subsystem, held until this pump goes; the
+    // pads already plugged in arrive as device-added events with the next
+    // pump(). False (SDL_GetError() says why) leaves the game without pads.
+    bool enableGamepads();
+    // Pads open now.
+    int gamepadCount() const { return static_cast<int>(pads_.size()); }
+    // The key name a pad's button reaches the input map as; empty for an unknown button.
+    static std::string gamepadKey(int sdlButton);
 
     // Where pointer presses go (the user interface).
     std::function<void(const PointerEvent&)> onPointer;
@@ -50,12 +74,24 @@ public:
 
 private:
     void pointer(PointerPhase phase, int id, Vec2 pixel);
+    void padAdded(int deviceIndex);
+    void padRemoved(SDL_JoystickID id);
+    void padButton(SDL_JoystickID id, int sdlButton, bool pressed);
+    void holdKey(const std::string& key, bool pressed);
+
+    struct Pad {
+        SDL_GameController* controller = nullptr;
+        std::vector<std::string> held;  // its key names down now
+    };
 
     Input& input_;
     bool quit_ = false;
     float pixelScale_ = 1;
     int width_ = 1, height_ = 1;
     bool mouseDown_ = false;
+    bool ownsGamepads_ = false;
+    std::map<SDL_JoystickID, Pad> pads_;
+    std::map<std::string, int, std::less<>> padHolds_;  // key name -> pads holding it
 };
 
 }  // namespace core
