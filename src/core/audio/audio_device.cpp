@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "core/audio/quiet_sound_libraries.h"
 #include "core/audio/audio_clip.h"
 #include "core/audio/sound_player.h"
 #include "core/log/log.h"
@@ -356,6 +357,8 @@ std::unique_ptr<AudioDevice> AudioDevice::openOutput(Log& log, std::string_view 
     const std::string label = name.empty() ? std::string("the default sound device") : "sound device '" + name + "'";
     if (name == nullBackendName) return fallback("No sound device is configured");
 
+    // Without a sound card the libraries' own lines would come before the warning above.
+    quietSoundLibraries();
     auto impl = std::make_unique<Impl>(log);
     impl->device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
     if (!impl->device) return fallback("No sound device found (" + label + " could not be opened)");
@@ -387,6 +390,7 @@ std::unique_ptr<AudioDevice> AudioDevice::openLoopback(Log& log, int sampleRate,
         device->impl_->format = format;
         return device;
     };
+    quietSoundLibraries();  // before the first OpenAL call, which sets up its backends and log
     if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE)
         return fallback("OpenAL has no ALC_SOFT_loopback");
     const auto openLoopbackDevice = alcProc<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
