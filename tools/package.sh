@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Builds a Release Debian package of the game into build-package/.
-# With --check (as root) it also installs the package, runs the installed
-# game's --version and a short headless run from another folder, and removes it.
+# Builds a Release Debian package of the game into build-package/: hardened,
+# stripped, with its manual page (from --help), AppStream description,
+# copyright and changelog, and no path of this machine's build tree inside.
+# With --check it also runs lintian on the package (any error or warning
+# fails), validates the AppStream description, checks that the executable
+# names no build-tree path, and (as root) installs the package, runs the
+# installed game's --version and a short headless run from another folder,
+# and removes it.
+# Info tags lintian may still show, and why they stay:
+#   no-upstream-changelog  the project keeps its history in git, not in a
+#                          changelog file of its own; the Debian changelog is there.
 # With --zip [FILE] it only packs data/ into one zip archive (default
 # build-package/pillarleap-data.zip) that `pillarleap --data FILE` plays from:
 # the same tree, the way an APK carries it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
 if [ "${1:-}" = "--zip" ]; then
+  bash tools/setup.sh
   out="${2:-build-package/pillarleap-data.zip}"
   mkdir -p "$(dirname "$out")"
   out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
@@ -19,12 +27,31 @@ if [ "${1:-}" = "--zip" ]; then
   echo "Data archive: $out"
   exit 0
 fi
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DPL_BUILD_TESTS=OFF -DPL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-package -j"$(nproc)" --target pillarleap
-(cd build-package && cpack -G DEB)
+bash tools/setup.sh --package
+rm -f build-package/pillarleap_*.deb
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DPL_BUILD_TESTS=OFF -DPL_BUILD_BENCH=OFF \
+  -DPL_PACKAGE=ON ${CMAKE_ARGS:-} >/dev/null
+cmake --build build-package -j"$(nproc)"
+(cd build-package && cpack -G DEB >/dev/null)
 deb=$(ls build-package/pillarleap_*.deb | head -n 1)
 echo "Package: $deb"
 if [ "${1:-}" = "--check" ]; then
+  echo "== lintian"
+  lintian --display-info --fail-on error,warning "$deb"
+  echo "lintian: no errors, no warnings"
+  echo "== appstreamcli validate"
+  appstreamcli validate --no-net packaging/*.metainfo.xml
+  echo "== No build-tree path in the packaged executable"
+  unpacked=$(mktemp -d)
+  trap 'rm -rf "$unpacked"' EXIT
+  dpkg-deb -x "$deb" "$unpacked"
+  # The source tree, and Box2D's build folder wherever build-deps/ really is.
+  if strings "$unpacked/usr/games/pillarleap" | grep -F -e "$PWD" -e "$(pwd -P)" -e "$(readlink -f build-deps)"; then
+    echo "package.sh: the packaged executable names the build tree ($PWD) in the lines above" >&2
+    exit 1
+  fi
+  echo "none"
+  echo "== Installed: --version and a short headless run"
   dpkg -i "$deb"
   /usr/games/pillarleap --version
   (cd / && SDL_VIDEODRIVER=dummy /usr/games/pillarleap --headless --frames 5 --prefs "$(mktemp -d)/prefs.sqlite3")

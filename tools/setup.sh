@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Pillarleap needs to build, test and run, then
+# Installs the Debian packages Pillarleap needs to build and play, then
 # builds Box2D from Debian's source package (tools/box2d.sh; kept once built).
 # Runs apt-get only when something is missing; uses sudo only when not root.
-# `tools/setup.sh --list` prints the package list, one a line (tools/arm64.sh
-# fetches the arm64 builds of its development packages).
+#   --tests     also what only the tests need (a JDK for the JNI bridge's test)
+#   --package   also what tools/package.sh needs (help2man, lintian, appstream)
+#   --list      prints every package of every group, one a line (tools/arm64.sh
+#               fetches the arm64 builds of its development packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,13 +16,19 @@ packages=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dejavu-core
-  openjdk-17-jdk-headless
 )
+test_packages=(openjdk-17-jdk-headless)
+package_packages=(help2man lintian appstream)
 
-if [ "${1:-}" = "--list" ]; then
-  printf '%s\n' "${packages[@]}"
-  exit 0
-fi
+case "${1:-}" in
+  --list)
+    printf '%s\n' "${packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
+    exit 0 ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  --package) packages+=("${package_packages[@]}") ;;
+  "") ;;
+  *) echo "setup.sh: unknown option '$1' (--tests, --package or --list)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
