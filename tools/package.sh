@@ -7,9 +7,18 @@
 # names no build-tree path, and (as root) installs the package, runs the
 # installed game's --version and a short headless run from another folder,
 # and removes it.
-# Info tags lintian may still show, and why they stay:
-#   no-upstream-changelog  the project keeps its history in git, not in a
-#                          changelog file of its own; the Debian changelog is there.
+# Info tags left, and why they stay:
+#   lintian package-contains-documentation-outside-usr-share-doc
+#     data/Assets/.../NativeADButtonPath.txt is game data the ad code reads,
+#     not a document.
+#   lintian spelling-error-in-binary characte character
+#     not in any text of the game: the compiler stores "playing character "
+#     as 8-byte immediates and strings(1) reads a piece of it.
+#   appstreamcli cid-maybe-not-rdns
+#     the id uses ".invalid", the reserved name of the project's contact
+#     address: it has no domain of its own to name yet.
+# The one warning overridden (packaging/lintian-overrides) is
+# initial-upload-closes-no-bugs: the package is not uploaded to Debian.
 # With --zip [FILE] it only packs data/ into one zip archive (default
 # build-package/pillarleap-data.zip) that `pillarleap --data FILE` plays from:
 # the same tree, the way an APK carries it.
