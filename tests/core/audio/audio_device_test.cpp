@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -57,6 +58,19 @@ TEST(AudioDevice, DefaultOutputIsNullWithOneWarningOrRealWithNone) {
     EXPECT_TRUE(player.isPlaying());
     player.stop();
     EXPECT_FALSE(player.isPlaying());
+}
+
+// Without a sound card ALSA and OpenAL Soft print lines of their own to
+// standard error (eight and one): the game's one warning is to stand alone.
+TEST(AudioDevice, OpeningAnOutputLeavesNoLineOfTheSoundLibrariesOnStandardError) {
+    if (std::getenv("ALSOFT_LOGLEVEL")) GTEST_SKIP() << "ALSOFT_LOGLEVEL asks OpenAL Soft for its lines";
+    for (const std::string name : {"", "pillarleap-no-such-device"}) {
+        QuietLog log;
+        ::testing::internal::CaptureStderr();
+        auto device = AudioDevice::openOutput(log, name);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, "") << "opening '" << name << "' (" << toString(device->kind()) << ")";
+    }
 }
 
 TEST(AudioDevice, LoopbackWithUnusableRateFallsBackToSilence) {
