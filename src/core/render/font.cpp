@@ -275,9 +275,8 @@ Image Font::render(std::string_view utf8, int pixelSize, int outline) {
     if (outline > 0) {
         // Stroked runs overlap their neighbours, and SDL_ttf's stroke can leave
         // a thick glyph hollow inside, so the stroke and the plain glyphs are
-        // blended together into one solid silhouette.
-        // The plain pass also sets every face used back to no stroke, which
-        // layout and measure rely on.
+        // blended together into one solid silhouette. The plain pass also sets
+        // every face it used back to no stroke, which layout and measure rely on.
         blitRuns(outline, SDL_BLENDMODE_BLEND);
         blitRuns(0, SDL_BLENDMODE_BLEND);
     } else {

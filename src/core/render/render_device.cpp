@@ -640,7 +640,9 @@ Rect RenderDevice::drawText(const std::shared_ptr<Font>& font, std::string_view 
     }
     // Whole pixels keep glyphs sharp on every renderer.
     const Rect box{std::round(x), std::round(y), w, h};
-    const int rim = outline.width >= 0.5f ? std::min(static_cast<int>(std::lround(outline.width)), Font::maxOutline) : 0;
+    // Clamped before rounding, so a huge or infinite width from scene data stays a sane rim.
+    const float wanted = std::min(outline.width, static_cast<float>(Font::maxOutline));
+    const int rim = wanted >= 0.5f ? static_cast<int>(std::lround(wanted)) : 0;
     const Color rimColor{outline.color.r, outline.color.g, outline.color.b, outline.color.a * color.a};
     if (rim > 0 && rimColor.a > 0) {
         if (const auto silhouette = textTexture(font, utf8, textPixels(pixelSize), rim)) {

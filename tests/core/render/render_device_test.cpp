@@ -311,7 +311,7 @@ TEST_F(RenderDeviceTest, AnOutlineRingsEveryGlyphInTheDarkColourWithoutMovingThe
     const struct {
         float width;
         int rim;  // pixels the dark ring reaches past the glyphs
-    } cases[] = {{0.4f, 0}, {1, 1}, {3, 3}, {4.6f, 5}};
+    } cases[] = {{0.4f, 0}, {-2, 0}, {NAN, 0}, {1, 1}, {3, 3}, {4.6f, 5}};
     for (const auto& c : cases) {
         const auto [box, picture] = draw({c.width, ink});
         EXPECT_EQ(box, plainBox) << "width " << c.width << ": the rim does not move the text";
@@ -331,6 +331,10 @@ TEST_F(RenderDeviceTest, AnOutlineRingsEveryGlyphInTheDarkColourWithoutMovingThe
         EXPECT_NEAR((ring.x + ring.w) - (glyphs.x + glyphs.w), c.rim, 1) << "width " << c.width << ": rim on the right";
         EXPECT_NEAR((ring.y + ring.h) - (glyphs.y + glyphs.h), c.rim, 1) << "width " << c.width << ": rim below";
     }
+
+    const auto [hugeBox, huge] = draw({INFINITY, ink});
+    EXPECT_EQ(hugeBox, plainBox);
+    EXPECT_GT(boundsOf(huge, dark).w, glyphs.w) << "an endless width is held to the widest rim";
 
     const int renders = device->stats().textRenders;
     draw({3, ink});
