@@ -39,7 +39,20 @@ void PLPToggleSound::SetSound() {
         const core::Color material = image->materialColor;
         image->color = {material.r, material.g, material.b, currentState == 1.0f ? 1.0f : offAlpha};
     }
+    showIcon(currentState == 1.0f);
     if (core::AudioSource* source = sourceOf(soundObject)) source->setVolume(currentState);
+}
+
+void PLPToggleSound::showIcon(bool on) {
+    if (!offSprite) return;
+    core::SceneObject* holder = icon.empty() ? &object() : icon.get();
+    auto* image = holder ? holder->getComponent<core::UIImage>() : nullptr;
+    if (!image) return;
+    if (!onSpriteTaken) {
+        onSprite = image->sprite;
+        onSpriteTaken = true;
+    }
+    image->sprite = on ? onSprite : offSprite;
 }
 
 void PLPToggleSound::ToggleSound() {

@@ -8,9 +8,12 @@
 
 #include "core/audio/audio_source.h"
 #include "core/random/random.h"
+#include "core/render/render_system.h"
+#include "core/render/sprite.h"
 #include "core/ui/ui_image.h"
 #include "menu_test_support.h"
 #include "menus/stored_keys.h"
+#include "support/shipped_scene.h"
 
 using menus_test::MenuEngine;
 using Pillarleap::Keys::SoundVolume;
@@ -161,6 +164,86 @@ TEST(SoundSwitch, WithoutATargetItStillStoresAndShows) {
     EXPECT_EQ(s.alpha(), 1.0f);
     s.m->object("Switch").sendMessage("StartSound");
     EXPECT_EQ(s.m->logCount("StartSound"), 0u) << "answered, and quietly does nothing";
+}
+
+// The off state is also shown by a crossed-out icon: on the image of `icon`
+// (the switch's own when unset), whatever state the switch wakes up in.
+TEST(SoundSwitch, AnOffSpriteShowsOnTheIconWhileTheStateIsNotOne) {
+    const struct {
+        const char* name;
+        const char* settings;  // extra settings of the switch
+        float stored;
+        const char* shows;     // the object whose image swaps
+        const char* asWoken;   // its sprite after wake-up, then after each of two presses
+        const char* pressed;
+    } cases[] = {
+        {"icon named, woken on", R"("icon": "Switch/Icon", "offSprite": "crossed")", 1, "Switch/Icon", "speaker",
+         "crossed"},
+        {"icon named, woken off", R"("icon": "Switch/Icon", "offSprite": "crossed")", 0, "Switch/Icon", "crossed",
+         "speaker"},
+        {"own image", R"("offSprite": "crossed")", 1, "Switch", "button", "crossed"},
+        {"no off sprite", R"("icon": "Switch/Icon")", 1, "Switch/Icon", "speaker", "speaker"},
+    };
+    for (const auto& c : cases) {
+        Switches s;
+        for (const char* name : {"button", "speaker", "crossed"}) {
+            s.m.engine().assets().add<core::Sprite>(name, core::Sprite::fromImage(core::Image(4, 4), 100, name));
+        }
+        s.m.store->setFloat(SoundVolume, c.stored);
+        s.load(std::string(R"({"objects": [
+          {"name": "Controller", "tag": "GameController", "components": [{"type": "AudioSource"}]},
+          {"name": "Switch", "components": [{"type": "UIImage", "sprite": "button"},
+            {"type": "PLPToggleSound", )") + c.settings + R"(}],
+           "children": [{"name": "Icon", "components": [{"type": "UIImage", "sprite": "speaker"}]}]}
+        ]})");
+        const auto sprite = [&](const char* path) {
+            return s.m->object(path).getComponent<core::UIImage>()->sprite.name;
+        };
+        EXPECT_EQ(sprite(c.shows), c.asWoken) << c.name;
+        s.press();
+        EXPECT_EQ(sprite(c.shows), c.pressed) << c.name << ", pressed once";
+        s.press();
+        EXPECT_EQ(sprite(c.shows), c.asWoken) << c.name << ", pressed twice";
+        if (std::string(c.shows) != "Switch") {
+            EXPECT_EQ(sprite("Switch"), "button") << c.name << ": the button stays";
+        }
+        EXPECT_EQ(s.alpha(), c.stored == 1 ? 1.0f : 0.5f) << c.name << ": the button still fades when off";
+    }
+}
+
+// The shipped menus draw the cross: the sound icon's X beside the speaker and
+// the music icon's bar through the note, each at a spot the "on" icon leaves
+// clear, over the button's colour.
+TEST(SoundSwitch, TheShippedSwitchesDrawTheirCrossWhenOff) {
+    const struct {
+        const char* scene;
+        const char* button;
+        float u, v;  // a point of the cross, as a fraction of the icon's rectangle
+    } cases[] = {
+        {"MainMenu", "MenuCanvas/BottomBar/ButtonSound", 106 / 128.0f, 50 / 128.0f},
+        {"MainMenu", "MenuCanvas/BottomBar/ButtonMusic", 30 / 128.0f, 30 / 128.0f},
+        {"Game", "PauseCanvas/Panel/ButtonSound", 106 / 128.0f, 78 / 128.0f},
+        {"Game", "PauseCanvas/Panel/ButtonMusic", 98 / 128.0f, 98 / 128.0f},
+    };
+    for (const auto& c : cases) {
+        testing_support::ShippedScene g(1080, 1920);
+        g.load(c.scene);
+        g->setRendering(true);
+        const std::string icon = std::string(c.button) + "/Icon";
+        const auto pixel = [&] {
+            g.step();
+            const core::Rect r = g.rectOf(icon);
+            const core::Image image = g->system<core::RenderSystem>()->device().readPixels();
+            return image.at(static_cast<int>(r.x + r.w * c.u), static_cast<int>(r.y + r.h * c.v));
+        };
+        const auto white = [](core::Rgba8 p) { return p.r > 235 && p.g > 235 && p.b > 235; };
+        const core::Rgba8 on = pixel();
+        EXPECT_FALSE(white(on)) << c.scene << " " << c.button << ": clear while on";
+        g.find(c.button)->sendMessage("ToggleSound");
+        EXPECT_TRUE(white(pixel())) << c.scene << " " << c.button << ": the cross while off";
+        g.find(c.button)->sendMessage("ToggleSound");
+        EXPECT_EQ(pixel(), on) << c.scene << " " << c.button << ": on again";
+    }
 }
 
 TEST(SoundSwitch, StartSoundPlaysTheTargetsOwnClip) {

@@ -241,12 +241,13 @@ Vec2 Font::measure(std::string_view utf8, int pixelSize) {
     return {static_cast<float>(l.width), static_cast<float>(l.height)};
 }
 
-Image Font::render(std::string_view utf8, int pixelSize) {
+Image Font::render(std::string_view utf8, int pixelSize, int outline) {
     const Layout l = layout(utf8, pixelSize);
     if (l.width == 0 || l.height == 0) return {};
     pixelSize = std::clamp(pixelSize, 1, maxPixelSize);
+    outline = std::clamp(outline, 0, maxOutline);
 
-    Image image(l.width, l.height, {255, 255, 255, 0});
+    Image image(l.width + 2 * outline, l.height + 2 * outline, {255, 255, 255, 0});
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(image.bytes().data(), image.width(), image.height(), 32,
                                                              image.width() * 4, SDL_PIXELFORMAT_RGBA32);
     if (!target) {
@@ -254,17 +255,33 @@ Image Font::render(std::string_view utf8, int pixelSize) {
         return {};
     }
     const SDL_Color white{255, 255, 255, 255};
-    for (const auto& run : l.runs) {
-        SDL_Surface* glyphs = TTF_RenderUTF8_Blended(sized(run.face, pixelSize), std::string(run.text).c_str(), white);
-        if (!glyphs) {
-            log_->warnOnce("render.text.render", fmt::format("cannot draw text: {}", TTF_GetError()));
-            continue;
+    // `stroke` is SDL_ttf's outline width for this pass; its glyphs come out
+    // `stroke` pixels larger on every side, so they are placed that much up and left.
+    const auto blitRuns = [&](int stroke, SDL_BlendMode mode) {
+        for (const auto& run : l.runs) {
+            TTF_Font* ttf = sized(run.face, pixelSize);
+            if (TTF_GetFontOutline(ttf) != stroke) TTF_SetFontOutline(ttf, stroke);
+            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(ttf, std::string(run.text).c_str(), white);
+            if (!glyphs) {
+                log_->warnOnce("render.text.render", fmt::format("cannot draw text: {}", TTF_GetError()));
+                continue;
+            }
+            SDL_SetSurfaceBlendMode(glyphs, mode);
+            SDL_Rect where{run.x + outline - stroke, run.y + outline - stroke, glyphs->w, glyphs->h};
+            SDL_BlitSurface(glyphs, nullptr, target, &where);
+            SDL_FreeSurface(glyphs);
         }
+    };
+    if (outline > 0) {
+        // Stroked runs overlap their neighbours, and SDL_ttf's stroke can leave
+        // a thick glyph hollow inside, so the stroke and the plain glyphs are
+        // blended together into one solid silhouette. The plain pass also sets
+        // every face it used back to no stroke, which layout and measure rely on.
+        blitRuns(outline, SDL_BLENDMODE_BLEND);
+        blitRuns(0, SDL_BLENDMODE_BLEND);
+    } else {
         // Runs sit side by side, so copying (not blending) keeps coverage exact.
-        SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);
-        SDL_Rect where{run.x, run.y, glyphs->w, glyphs->h};
-        SDL_BlitSurface(glyphs, nullptr, target, &where);
-        SDL_FreeSurface(glyphs);
+        blitRuns(0, SDL_BLENDMODE_NONE);
     }
     SDL_FreeSurface(target);
     return image;

@@ -57,9 +57,15 @@ public:
     Vec2 measure(std::string_view utf8, int pixelSize);
     // The text in white with coverage in alpha, so a draw can tint it to any
     // colour; the image is exactly `measure` in size. Empty for empty text.
-    Image render(std::string_view utf8, int pixelSize);
+    // With `outline` > 0 (pixels, clamped to maxOutline) it is the text's
+    // silhouette grown by that many pixels on every side instead: `measure`
+    // plus 2 × outline each way, the plain text's box starting at
+    // (outline, outline). Drawn dark beneath the plain text it rims every
+    // glyph, so text stays legible on any background.
+    Image render(std::string_view utf8, int pixelSize, int outline = 0);
 
     static constexpr int maxPixelSize = 512;
+    static constexpr int maxOutline = 32;
 
 private:
     static std::shared_ptr<Font> loadChain(DataFiles* files, const std::string& preferredPath, Log& log,

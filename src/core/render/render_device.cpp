@@ -596,9 +596,9 @@ void RenderDevice::setClip(const std::optional<Rect>& clip) {
 }
 
 std::shared_ptr<Texture> RenderDevice::textTexture(const std::shared_ptr<Font>& font, std::string_view utf8,
-                                                   int pixelSize) {
-    if (auto cached = textCache_.find(font, pixelSize, utf8)) return cached;
-    const Image glyphs = font->render(utf8, pixelSize);
+                                                   int pixelSize, int outline) {
+    if (auto cached = textCache_.find(font, pixelSize, utf8, outline)) return cached;
+    const Image glyphs = font->render(utf8, pixelSize, outline);
     if (glyphs.empty()) return nullptr;
     ++stats_.textRenders;
     // Text that fails here fails again every frame, so say it once.
@@ -610,7 +610,7 @@ std::shared_ptr<Texture> RenderDevice::textTexture(const std::shared_ptr<Font>& 
     }
     // Text is drawn 1:1 at whole pixels; nearest keeps every glyph edge as SDL_ttf made it.
     SDL_SetTextureScaleMode(texture->sdl_, SDL_ScaleModeNearest);
-    textCache_.insert(font, pixelSize, utf8, texture);
+    textCache_.insert(font, pixelSize, utf8, texture, outline);
     return texture;
 }
 
@@ -622,7 +622,7 @@ int textPixels(float pixelSize) {
 }  // namespace
 
 Rect RenderDevice::drawText(const std::shared_ptr<Font>& font, std::string_view utf8, Vec2 position, float pixelSize,
-                            Color color, TextAlign align) {
+                            Color color, TextAlign align, const TextOutline& outline) {
     if (!font || font->empty() || utf8.empty()) return {};
     const auto texture = textTexture(font, utf8, textPixels(pixelSize));
     if (!texture) return {};
@@ -640,6 +640,19 @@ Rect RenderDevice::drawText(const std::shared_ptr<Font>& font, std::string_view 
     }
     // Whole pixels keep glyphs sharp on every renderer.
     const Rect box{std::round(x), std::round(y), w, h};
+    // Clamped before rounding, so a huge or infinite width from scene data stays a sane rim.
+    const float wanted = std::min(outline.width, static_cast<float>(Font::maxOutline));
+    const int rim = wanted >= 0.5f ? static_cast<int>(std::lround(wanted)) : 0;
+    const Color rimColor{outline.color.r, outline.color.g, outline.color.b, outline.color.a * color.a};
+    if (rim > 0 && rimColor.a > 0) {
+        if (const auto silhouette = textTexture(font, utf8, textPixels(pixelSize), rim)) {
+            const float grown = static_cast<float>(rim);
+            drawTexture(*silhouette, std::nullopt,
+                        {box.x - grown, box.y - grown, static_cast<float>(silhouette->width()),
+                         static_cast<float>(silhouette->height())},
+                        0, rimColor);
+        }
+    }
     drawTexture(*texture, std::nullopt, box, 0, color);
     return box;
 }

@@ -49,6 +49,14 @@ enum class FillMode { Horizontal, Vertical, Radial360 };
 // Which point of the text's box lands on the position given to drawText.
 enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
+// A dark rim around drawn text, so it reads over pale and busy pictures
+// alike. `width` is in output pixels (rounded; under half a pixel draws no
+// rim); the rim's alpha is scaled by the text's, so it fades with the text.
+struct TextOutline {
+    float width = 0;
+    Color color{0, 0, 0, 1};
+};
+
 // A size in whole output pixels.
 struct PixelSize {
     int width = 0, height = 0;
@@ -117,9 +125,11 @@ public:
     const std::optional<Rect>& clip() const { return clip_; }
 
     // Draws UTF-8 text; `pixelSize` is the em size in output pixels. Returns the
-    // box drawn (empty for an empty or null font). Lines break at '\n'.
+    // box drawn (empty for an empty or null font). Lines break at '\n'. An
+    // outline is drawn beneath the text and around it; the box and the text's
+    // place are those of the text alone, so a rim never moves a caption.
     Rect drawText(const std::shared_ptr<Font>& font, std::string_view utf8, Vec2 position, float pixelSize,
-                  Color color, TextAlign align = TextAlign::TopLeft);
+                  Color color, TextAlign align = TextAlign::TopLeft, const TextOutline& outline = {});
     // The size drawText would draw, without drawing; cached text costs nothing.
     Vec2 measureText(const std::shared_ptr<Font>& font, std::string_view utf8, float pixelSize);
 
@@ -145,7 +155,8 @@ private:
     void drawGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
                       int indexCount);
     void setDrawColor(Color color);
-    std::shared_ptr<Texture> textTexture(const std::shared_ptr<Font>& font, std::string_view utf8, int pixelSize);
+    std::shared_ptr<Texture> textTexture(const std::shared_ptr<Font>& font, std::string_view utf8, int pixelSize,
+                                         int outline = 0);
 
     // SDL's software renderer rescales a texture on every draw, through
     // intermediate surfaces as large as the destination (a backdrop wider

@@ -9,8 +9,9 @@ std::int64_t TextCache::texelsOf(const Entry& entry) {
     return static_cast<std::int64_t>(entry.texture->width()) * entry.texture->height();
 }
 
-std::shared_ptr<Texture> TextCache::find(const std::shared_ptr<Font>& font, int pixelSize, std::string_view text) {
-    const auto found = index_.find(Key{font.get(), pixelSize, text});
+std::shared_ptr<Texture> TextCache::find(const std::shared_ptr<Font>& font, int pixelSize, std::string_view text,
+                                         int outline) {
+    const auto found = index_.find(Key{font.get(), pixelSize, outline, text});
     if (found == index_.end()) return nullptr;
     const List::iterator it = found->second;
     if (it->font.expired()) {
@@ -22,13 +23,13 @@ std::shared_ptr<Texture> TextCache::find(const std::shared_ptr<Font>& font, int 
 }
 
 void TextCache::insert(const std::shared_ptr<Font>& font, int pixelSize, std::string_view text,
-                       std::shared_ptr<Texture> texture) {
-    const auto found = index_.find(Key{font.get(), pixelSize, text});
+                       std::shared_ptr<Texture> texture, int outline) {
+    const auto found = index_.find(Key{font.get(), pixelSize, outline, text});
     if (found != index_.end()) erase(found->second);
 
-    entries_.push_front({font.get(), font, pixelSize, std::string(text), std::move(texture)});
+    entries_.push_front({font.get(), font, pixelSize, outline, std::string(text), std::move(texture)});
     const Entry& entry = entries_.front();
-    index_.emplace(Key{entry.fontKey, entry.pixelSize, entry.text}, entries_.begin());
+    index_.emplace(Key{entry.fontKey, entry.pixelSize, entry.outline, entry.text}, entries_.begin());
     texels_ += texelsOf(entry);
 
     // The newest entry always stays, even when it alone is over the texel bound.
@@ -39,7 +40,7 @@ void TextCache::insert(const std::shared_ptr<Font>& font, int pixelSize, std::st
 
 void TextCache::erase(List::iterator it) {
     texels_ -= texelsOf(*it);
-    index_.erase(Key{it->fontKey, it->pixelSize, it->text});
+    index_.erase(Key{it->fontKey, it->pixelSize, it->outline, it->text});
     entries_.erase(it);
 }
 

@@ -1,8 +1,9 @@
 // TextCache: rendered text kept as textures, least recently used first out.
 //
-// Keyed by (font, pixel size, text) only: glyphs are rendered white and the
-// colour is applied as a tint at draw time, so text that fades or flashes
-// every frame still hits the cache. Bounded by entry count and by texels so
+// Keyed by (font, pixel size, outline, text) only: glyphs are rendered white
+// and the colour is applied as a tint at draw time, so text that fades or
+// flashes every frame still hits the cache. An outlined text keeps two
+// entries, its silhouette (outline > 0) and its plain glyphs (outline 0). Bounded by entry count and by texels so
 // that a score counting up cannot grow it without end.
 #pragma once
 
@@ -27,10 +28,11 @@ public:
 
     // The cached texture, or null. An entry whose font has died is dropped here,
     // so a new font at the same address never sees an old font's text.
-    std::shared_ptr<Texture> find(const std::shared_ptr<Font>& font, int pixelSize, std::string_view text);
+    std::shared_ptr<Texture> find(const std::shared_ptr<Font>& font, int pixelSize, std::string_view text,
+                                  int outline = 0);
     // Stores `texture` as most recent and evicts the oldest entries past the bounds.
     void insert(const std::shared_ptr<Font>& font, int pixelSize, std::string_view text,
-                std::shared_ptr<Texture> texture);
+                std::shared_ptr<Texture> texture, int outline = 0);
     void clear();
 
     std::size_t size() const { return entries_.size(); }
@@ -41,6 +43,7 @@ private:
         const Font* fontKey;
         std::weak_ptr<Font> font;
         int pixelSize;
+        int outline;
         std::string text;
         std::shared_ptr<Texture> texture;
     };
@@ -49,6 +52,7 @@ private:
     struct Key {
         const Font* font;
         int pixelSize;
+        int outline;
         std::string_view text;
         friend bool operator==(const Key&, const Key&) = default;
     };
@@ -57,6 +61,7 @@ private:
             std::size_t h = std::hash<std::string_view>{}(k.text);
             h ^= std::hash<const void*>{}(k.font) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
             h ^= std::hash<int>{}(k.pixelSize) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            h ^= std::hash<int>{}(k.outline) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
             return h;
         }
     };

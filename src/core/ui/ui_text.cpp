@@ -1,5 +1,7 @@
 #include "core/ui/ui_text.h"
 
+#include <algorithm>
+
 #include "core/render/render_device.h"
 #include "core/ui/ui_system.h"
 
@@ -16,6 +18,8 @@ void UIText::describe(TypeBuilder<UIText>& t) {
     t.field("fontSize", &UIText::fontSize);
     t.field("color", &UIText::color);
     t.field("alignment", &UIText::alignment);
+    t.field("outlineWidth", &UIText::outlineWidth);
+    t.field("outlineColor", &UIText::outlineColor);
 }
 
 void UIText::drawUi(RenderDevice& device, const UiDrawContext& context) {
@@ -26,8 +30,10 @@ void UIText::drawUi(RenderDevice& device, const UiDrawContext& context) {
     const int column = static_cast<int>(alignment) % 3;  // 0 left, 1 centre, 2 right
     const int row = static_cast<int>(alignment) / 3;     // 0 top, 1 middle, 2 bottom
     const Vec2 at{r.x + r.w * 0.5f * static_cast<float>(column), r.y + r.h * 0.5f * static_cast<float>(row)};
+    // A rim asked for is at least one pixel wide, however small the output.
+    const float rim = outlineWidth > 0 ? std::max(outlineWidth * context.pixelsPerUnit.y, 1.0f) : 0.0f;
     drawnBox_ = device.drawText(context.system.font(font), text_, at, pixelSize, color,
-                                static_cast<TextAlign>(static_cast<int>(alignment)));
+                                static_cast<TextAlign>(static_cast<int>(alignment)), {rim, outlineColor});
 }
 
 }  // namespace core

@@ -6,6 +6,11 @@
 // output's real pixel size (canvas and local scale applied), so it stays
 // crisp on high-DPI screens. `alignment` says which point of the rectangle
 // the text's box is pinned to. Clip animation drives its alpha.
+//
+// A caption over scenery sets `outlineWidth` (logical units, like
+// `fontSize`; 0 draws none) and a dark `outlineColor`: every glyph gets a
+// rim of that colour, so pale text stays legible over a pale cloud or
+// column. The rim fades with the text and never moves it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +44,8 @@ public:
     float fontSize = 40;
     Color color{};
     TextAnchor alignment = TextAnchor::Center;
+    float outlineWidth = 0;
+    Color outlineColor{0, 0, 0, 1};
 
     void setText(std::string text) { text_ = std::move(text); }
     const std::string& text() const { return text_; }

@@ -271,6 +271,77 @@ TEST_F(RenderDeviceTest, TextCacheRendersOnceWhateverTheColour) {
     EXPECT_EQ(device->stats().textRenders, 2) << "another size is another texture";
 }
 
+// The bounding box of the pixels that `pick` accepts; empty (w 0) when none.
+template <class Pick>
+Rect boundsOf(const Image& picture, Pick pick) {
+    int x0 = picture.width(), y0 = picture.height(), x1 = -1, y1 = -1;
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (pick(picture.at(x, y))) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                ++count;
+            }
+    if (count == 0) return {};
+    return {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0 + 1),
+            static_cast<float>(y1 - y0 + 1)};
+}
+
+// Pale text on a pale background, the case the rim is for: with an outline
+// every glyph is ringed by dark pixels, as far out as the rim is wide on
+// every side (Latin and CJK runs alike), the glyphs themselves and the box
+// stay where the plain text puts them, and both textures are kept.
+TEST_F(RenderDeviceTest, AnOutlineRingsEveryGlyphInTheDarkColourWithoutMovingTheText) {
+    auto font = Font::load(testing::latinFontPath, log);
+    ASSERT_FALSE(font->empty());
+    const Color pale{0.9f, 0.82f, 0.86f, 1};
+    const Color ink{0.1f, 0.1f, 0.2f, 1};
+    const auto dark = [](Rgba8 c) { return c.r < 90 && c.g < 90 && c.b < 110; };
+    const auto fill = [](Rgba8 c) { return c.r > 250 && c.g > 250 && c.b > 250; };
+    const auto draw = [&](TextOutline outline) {
+        device->clear(pale);
+        const Rect box = device->drawText(font, "Hi 跳", {30, 30}, 40, {1, 1, 1, 1}, TextAlign::TopLeft, outline);
+        return std::pair{box, device->readPixels()};
+    };
+    const auto [plainBox, plain] = draw({});
+    const Rect glyphs = boundsOf(plain, fill);
+    ASSERT_GT(glyphs.w, 0) << "white glyphs drawn";
+    EXPECT_EQ(boundsOf(plain, dark).w, 0) << "no rim without an outline";
+
+    const struct {
+        float width;
+        int rim;  // pixels the dark ring reaches past the glyphs
+    } cases[] = {{0.4f, 0}, {-2, 0}, {NAN, 0}, {1, 1}, {3, 3}, {4.6f, 5}};
+    for (const auto& c : cases) {
+        const auto [box, picture] = draw({c.width, ink});
+        EXPECT_EQ(box, plainBox) << "width " << c.width << ": the rim does not move the text";
+        const Rect shown = boundsOf(picture, fill);
+        EXPECT_TRUE(std::abs(shown.x - glyphs.x) <= 1 && std::abs(shown.y - glyphs.y) <= 1 &&
+                    std::abs(shown.w - glyphs.w) <= 1 && std::abs(shown.h - glyphs.h) <= 1)
+            << "width " << c.width << ": the glyphs stay on top, in place";
+        const Rect ring = boundsOf(picture, dark);
+        if (c.rim == 0) {
+            EXPECT_EQ(ring.w, 0) << "under half a pixel draws no rim";
+            continue;
+        }
+        ASSERT_GT(ring.w, 0) << "width " << c.width;
+        // SDL_ttf's stroke is anti-aliased: its outermost pixel may be too faint to count as dark.
+        EXPECT_NEAR(glyphs.x - ring.x, c.rim, 1) << "width " << c.width << ": rim on the left";
+        EXPECT_NEAR(glyphs.y - ring.y, c.rim, 1) << "width " << c.width << ": rim above";
+        EXPECT_NEAR((ring.x + ring.w) - (glyphs.x + glyphs.w), c.rim, 1) << "width " << c.width << ": rim on the right";
+        EXPECT_NEAR((ring.y + ring.h) - (glyphs.y + glyphs.h), c.rim, 1) << "width " << c.width << ": rim below";
+    }
+
+    const auto [hugeBox, huge] = draw({INFINITY, ink});
+    EXPECT_EQ(hugeBox, plainBox);
+    EXPECT_GT(boundsOf(huge, dark).w, glyphs.w) << "an endless width is held to the widest rim";
+
+    const int renders = device->stats().textRenders;
+    draw({3, ink});
+    draw({3, {0.3f, 0, 0, 1}});
+    EXPECT_EQ(device->stats().textRenders, renders) << "an outlined text, in any colour, comes from the cache";
+}
+
 TEST_F(RenderDeviceTest, TextAlignmentPlacesTheBoxAroundThePosition) {
     auto font = Font::load(testing::latinFontPath, log);
     const Vec2 size = device->measureText(font, "Score", 20);

@@ -201,6 +201,54 @@ TEST_F(UiDraw, PressedButtonTintsItsImage) {
     ui->pointerUp(0, {5, 5});
 }
 
+// Scene data sets a caption's rim in logical units: on this half-size output
+// 6 units are 3 pixels, and a rim too thin for a whole pixel still gets one.
+TEST_F(UiDraw, ACaptionsOutlineComesFromItsSettingsScaledToTheOutput) {
+    t.loadScene(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Cloud", "components": [
+          {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+          {"type": "UIImage", "color": [0.95, 0.85, 0.88]}]},
+        {"name": "Plain", "components": [
+          {"type": "UIRect", "offset": [0, 600], "size": [1000, 200]},
+          {"type": "UIText", "text": "LEAP", "fontSize": 120, "color": [1, 1, 1]}]},
+        {"name": "Rimmed", "components": [
+          {"type": "UIRect", "offset": [0, 200], "size": [1000, 200]},
+          {"type": "UIText", "text": "LEAP", "fontSize": 120, "color": [1, 1, 1],
+           "outlineWidth": 6, "outlineColor": [0.1, 0.1, 0.2, 1]}]},
+        {"name": "Thin", "components": [
+          {"type": "UIRect", "offset": [0, -200], "size": [1000, 200]},
+          {"type": "UIText", "text": "LEAP", "fontSize": 120, "color": [1, 1, 1],
+           "outlineWidth": 0.5, "outlineColor": [0.1, 0.1, 0.2, 1]}]}
+      ]}
+    ]})");
+    const core::Image image = drawn();
+    ASSERT_FALSE(image.empty());
+    const struct {
+        const char* name;
+        int rim;  // pixels
+    } cases[] = {{"Plain", 0}, {"Rimmed", 3}, {"Thin", 1}};
+    for (const auto& c : cases) {
+        const core::Rect box = t.object(std::string("Canvas/") + c.name).getComponent<core::UIText>()->drawnBox();
+        ASSERT_GT(box.w, 0) << c.name;
+        // Dark pixels to the left of the first glyph's stem, row by row through its middle.
+        const int x0 = static_cast<int>(box.x) - 6, y = static_cast<int>(box.y + box.h / 2);
+        int firstGlyph = -1, firstDark = -1;
+        for (int x = x0; x < static_cast<int>(box.x + box.w) && firstGlyph < 0; ++x) {
+            const Rgba8 p = image.at(x, y);
+            if (firstDark < 0 && p.r < 90) firstDark = x;
+            if (p.r > 250 && p.g > 250 && p.b > 250) firstGlyph = x;
+        }
+        ASSERT_GE(firstGlyph, 0) << c.name << ": the glyph is drawn";
+        if (c.rim == 0) {
+            EXPECT_EQ(firstDark, -1) << c.name << ": no rim";
+        } else {
+            ASSERT_GE(firstDark, 0) << c.name << ": a dark rim left of the glyph";
+            EXPECT_NEAR(firstGlyph - firstDark, c.rim, 1) << c.name;
+        }
+    }
+}
+
 TEST_F(UiDraw, DrawsOverTheWorldThroughTheRenderSystem) {
     core::installRendering(t.engine(), core::RenderDevice::createOffscreen(540, 960, t->log()));
     core::installUi(t.engine());  // a second call changes nothing: drawn once
