@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{"B", SDL_CONTROLLER_BUTTON_B, {"Cancel"}},
                       MapCase{"Start", SDL_CONTROLLER_BUTTON_START, {"Cancel"}},
                       MapCase{"X", SDL_CONTROLLER_BUTTON_X, {}},
-                      MapCase{"DpadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT, {}}),
+                      MapCase{"DpadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"Left"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The play scene, charged by pad A the way a Space key charges it.

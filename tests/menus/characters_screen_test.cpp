@@ -150,3 +150,29 @@ TEST(CharactersScreen, StepsKeepTheTotalAndCaptionEachLockedCharacterWithItsOwnS
 }
 
 }  // namespace
+
+// The keyboard and a gamepad reach the screen's controls through their
+// shortcuts: the arrows step through the characters like the arrow buttons,
+// Cancel goes home like the home button.
+TEST(CharactersKeys, ArrowsStepThroughTheCharactersAndCancelGoesHome) {
+    CharactersScreen s(1080, 1920, 1000.0f, 0);
+    const auto count = static_cast<int>(s.selection().playerList.size());
+    ASSERT_GE(count, 2);
+    core::Input& input = s.g->input();
+    const auto tap = [&](const char* key) {
+        input.keyDown(key);
+        s.g.step();
+        input.keyUp(key);
+        s.g.step();
+    };
+    tap("Right");
+    EXPECT_EQ(s.selection().currentPlayer, 1);
+    tap("Gamepad Left");
+    tap("Left");
+    EXPECT_EQ(s.selection().currentPlayer, count - 1) << "stepping back from the first wraps to the last";
+    EXPECT_EQ(s.g.store().getInt(Keys::CurrentPlayer, -1), count - 1);
+
+    tap("Escape");
+    s.g.step(2);
+    EXPECT_EQ(s.g->scenes().currentName(), "MainMenu");
+}

@@ -16,6 +16,7 @@ void UIButton::describe(TypeBuilder<UIButton>& t) {
     t.field("clickMessages", &UIButton::clickMessages);
     t.field("pressMessages", &UIButton::pressMessages);
     t.field("releaseMessages", &UIButton::releaseMessages);
+    t.field("shortcut", &UIButton::shortcut);
 }
 
 std::string UIButton::context(std::string_view event) const {
@@ -66,9 +67,21 @@ Color UIButton::tint() const {
     return pressed() ? pressedColor : normalColor;
 }
 
+void UIButton::onEnable() {
+    if (shortcut.empty()) return;
+    if (UiSystem* ui = engine().system<UiSystem>()) {
+        listedShortcut_ = shortcut;
+        ui->addShortcut(listedShortcut_);
+    }
+}
+
 void UIButton::onDisable() {
+    UiSystem* ui = engine().system<UiSystem>();
+    if (!ui) return;
     // A press must end with a release, or a held control would stay held for good.
-    if (UiSystem* ui = engine().system<UiSystem>()) ui->releaseAll(*this);
+    ui->releaseAll(*this);
+    if (!listedShortcut_.empty()) ui->removeShortcut(listedShortcut_);
+    listedShortcut_.clear();
 }
 
 }  // namespace core

@@ -8,8 +8,14 @@
 // calls its listeners. While held with the pointer over it, the UIImage on
 // its object is tinted with pressedColor; a button that is not interactable
 // shows disabledColor and takes no presses.
+//
+// `shortcut` names a virtual button ("Left", "Cancel") whose press clicks
+// the button, as a tap at its middle would: only while it is shown and
+// nothing above it would take that tap. A keyboard or gamepad reaches the
+// menus' controls this way without game code of its own.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +36,7 @@ public:
     std::vector<ClickMessage> clickMessages;
     std::vector<ClickMessage> pressMessages;
     std::vector<ClickMessage> releaseMessages;
+    std::string shortcut;
 
     UiEvent& onClick() { return onClick_; }
     UiEvent& onPress() { return onPress_; }
@@ -44,6 +51,7 @@ public:
     Color tint() const;
 
 protected:
+    void onEnable() override;
     void onDisable() override;
 
 private:
@@ -52,6 +60,8 @@ private:
     void release();
     void send(const std::vector<ClickMessage>& messages, std::string_view event);
     std::string context(std::string_view event) const;
+
+    std::string listedShortcut_;  // the shortcut the UI system was told of at enable
 
     UiEvent onClick_;
     UiEvent onPress_;

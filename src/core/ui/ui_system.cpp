@@ -193,6 +193,32 @@ void UiSystem::releaseAll(UIButton& button) {
     for (std::size_t i = 0; i < ids.size(); ++i) button.release();
 }
 
+void UiSystem::removeShortcut(const std::string& name) {
+    auto it = shortcuts_.find(name);
+    if (it != shortcuts_.end() && --it->second <= 0) shortcuts_.erase(it);
+}
+
+void UiSystem::clickShortcuts() {
+    std::vector<const std::string*> pressed;
+    for (const auto& [name, count] : shortcuts_)
+        if (engine_.input().getButtonDown(name)) pressed.push_back(&name);
+    if (pressed.empty()) return;
+    std::vector<Element> all;
+    elements(all);
+    std::vector<ComponentRef<UIButton>> clicks;
+    for (const std::string* name : pressed) {
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            UIButton* b = it->object->getComponent<UIButton>();
+            if (!enabledOn(b) || !b->interactable || b->shortcut != *name) continue;
+            if (buttonAt(it->rect.center()) == b) clicks.emplace_back(b);
+            break;
+        }
+    }
+    // Clicked after the search: a click may switch off or destroy other buttons.
+    for (auto& b : clicks)
+        if (b) b->click();
+}
+
 bool UiSystem::heldOver(const UIButton& button) const {
     return std::any_of(presses_.begin(), presses_.end(),
                        [&](const auto& p) { return p.second.over && p.second.button.get() == &button; });
@@ -220,6 +246,7 @@ void UiSystem::beginFrame() {
         const PixelSize size = renderer_->device().outputSize();
         setOutputSize(size.width, size.height);
     }
+    clickShortcuts();
 }
 
 }  // namespace core

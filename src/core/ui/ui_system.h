@@ -92,6 +92,9 @@ public:
     bool heldOver(const UIButton& button) const;
     // Ends every press on `button` with its release (it is going away).
     void releaseAll(UIButton& button);
+    // Shortcut names of the enabled buttons, counted (see UIButton::shortcut).
+    void addShortcut(const std::string& name) { ++shortcuts_[name]; }
+    void removeShortcut(const std::string& name);
 
 private:
     struct Element {
@@ -104,6 +107,9 @@ private:
         bool over = true;
     };
 
+    // Clicks, for each shortcut that went down this frame, the topmost shown
+    // button bound to it, when a tap at its middle would reach it.
+    void clickShortcuts();
     // Every shown element in drawing order, into `out` (cleared first).
     void elements(std::vector<Element>& out) const;
     void collect(SceneObject& object, const Placement& parent, const CanvasScale& scale,
@@ -122,6 +128,7 @@ private:
     RenderSystem* renderer_ = nullptr;
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::vector<Element> drawList_;  // kept between frames: drawing allocates nothing once warm
+    std::map<std::string, int> shortcuts_;
 };
 
 }  // namespace core

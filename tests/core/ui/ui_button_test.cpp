@@ -267,3 +267,56 @@ TEST(UiButtonData, ArgumentsKeepTheirKindAndAnUnsetTargetIsTheButtonItself) {
 }
 
 }  // namespace
+
+// A shortcut clicks its button as a tap at the button's middle would: once
+// per press, and only while that tap would reach it.
+TEST(UiButtonShortcuts, APressClicksTheShownUncoveredButtonOnce) {
+    TestEngine t;
+    core::installUi(t.engine());
+    t->types().add<LevelLoader>();
+    for (const char* name : {"Cancel", "Submit", "Left"}) t->input().defineButton(name, {});
+    t.loadScene(R"({"objects": [
+      {"name": "Controller", "components": [{"type": "LevelLoader"}]},
+      {"name": "Menu", "components": [{"type": "Canvas", "sortOrder": 5}], "children": [
+        {"name": "Cover", "components": [{"type": "UIRect", "size": [200, 200]}, {"type": "UIImage"}, {"type": "UIButton"}]}
+      ]},
+      {"name": "Hud", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Pause", "components": [
+          {"type": "UIRect", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "size": [200, 200]},
+          {"type": "UIImage"},
+          {"type": "UIButton", "shortcut": "Cancel", "clickMessages": [{"target": "Controller", "message": "LoadLevel", "argument": "Menu"}]}]},
+        {"name": "Under", "components": [{"type": "UIRect", "size": [200, 200]}, {"type": "UIImage"},
+          {"type": "UIButton", "shortcut": "Submit", "clickMessages": [{"target": "Controller", "message": "Continue"}]}]},
+        {"name": "Off", "active": false, "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "size": [200, 200]},
+          {"type": "UIImage"},
+          {"type": "UIButton", "shortcut": "Left", "clickMessages": [{"target": "Controller", "message": "LoadLevel", "argument": "Left"}]}]}
+      ]}
+    ]})");
+    t->system<core::UiSystem>()->setOutputSize(1080, 1920);
+    LevelLoader& loader = *t.object("Controller").getComponent<LevelLoader>();
+    t.step();
+
+    t.press("Cancel");
+    t.step(3);  // held: one click, not one a frame
+    t.release("Cancel");
+    t.step();
+    EXPECT_EQ(loader.loaded, (std::vector<std::string>{"Menu"}));
+
+    t.press("Submit");  // its button lies under the menu's
+    t.step();
+    t.release("Submit");
+    t.press("Left");  // its button is switched off
+    t.step();
+    t.release("Left");
+    EXPECT_EQ(loader.continues, 0);
+    EXPECT_EQ(loader.loaded.size(), 1u);
+
+    t.object("Menu").setActive(false);
+    t.object("Hud").find("Off")->setActive(true);
+    t.step();
+    t.press("Submit");
+    t.press("Left");
+    t.step();
+    EXPECT_EQ(loader.continues, 1) << "uncovered, it takes its shortcut";
+    EXPECT_EQ(loader.loaded, (std::vector<std::string>{"Menu", "Left"})) << "switched on, it takes its shortcut";
+}
