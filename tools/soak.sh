@@ -114,7 +114,7 @@ stored() { sqlite3 "$store" "SELECT value FROM prefs WHERE key = '$1' AND type =
 high=$(stored GameHighScore); powerups=$(stored TotalPowerups); distance=$(stored LongestDistance)
 echo "soak store: GameHighScore ${high:-none}, TotalPowerups ${powerups:-none}, LongestDistance ${distance:-none}"
 [ -n "$high" ] && [ "$high" -gt 0 ] && [ -n "$powerups" ] && [ -n "$distance" ] ||
-  missed+=("the statistics saved at a game over (in $store)")
+  missed+=("the statistics saved at a game over")
 if [ "${#missed[@]}" -gt 0 ]; then
   printf 'soak: the run never reached %s; play longer (SOAK_SECONDS) or with a lower SOAK_SKILL\n' "${missed[@]}" >&2
   exit 1
