@@ -3,18 +3,25 @@
 # hour (SOAK_SECONDS, default 3600; seed SOAK_SEED, default 3) in the game
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, in the same
 # build folder CI's sanitizer run uses (BUILD_DIR, default build-asan).
-# Fails on any sanitizer report, a non-zero exit or running past
-# SOAK_TIMEOUT wall seconds (default 900). Prints the bot's line, the wall
-# time and the resident memory: its peak (VmHWM) and samples of VmRSS taken
-# while it runs, so growth over the hour shows. Under AddressSanitizer the
-# figures include its shadow memory and the quarantine of freed blocks.
-# SOAK_NO_BUILD=1 runs what is already built.
+# The bot plays like a person (SOAK_SKILL, default 0.7: see --bot-skill), so
+# the soak goes through every path of a run: deaths, the game-over screen,
+# continues, restarts and the statistics saved at each game over, into a
+# store file of its own that is checked afterwards.
+# Fails on any sanitizer report, a non-zero exit, running past SOAK_TIMEOUT
+# wall seconds (default 900), a soak that never died, continued or restarted,
+# or a store without the records a game over writes. Prints the bot's line,
+# a summary of the runs, deaths, continues and restarts, the stored records,
+# the wall time and the resident memory: its peak (VmHWM) and samples of
+# VmRSS taken while it runs, so growth over the hour shows. Under
+# AddressSanitizer the figures include its shadow memory and the quarantine
+# of freed blocks. SOAK_NO_BUILD=1 runs what is already built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build="${BUILD_DIR:-build-asan}"
 seconds="${SOAK_SECONDS:-3600}"
 seed="${SOAK_SEED:-3}"
+skill="${SOAK_SKILL:-0.7}"
 limit="${SOAK_TIMEOUT:-900}"
 interval="${SOAK_SAMPLE_SECONDS:-5}"
 
@@ -32,10 +39,11 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-echo "== soak: ${seconds} simulated seconds, seed ${seed}, $exe"
+echo "== soak: ${seconds} simulated seconds, seed ${seed}, bot skill ${skill}, $exe"
 start=$(date +%s.%N)
-timeout --signal=KILL "$limit" "$exe" --headless --autoplay --seconds "$seconds" --seed "$seed" \
-  >"$out/stdout" 2>"$out/stderr" &
+store="$out/prefs.sqlite3"
+timeout --signal=KILL "$limit" "$exe" --headless --autoplay --bot-skill "$skill" --seconds "$seconds" --seed "$seed" \
+  --prefs "$store" >"$out/stdout" 2>"$out/stderr" &
 pid=$!
 
 kb() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$2/status" 2>/dev/null || true; }
@@ -90,3 +98,25 @@ if [ "$status" -ne 0 ]; then
 fi
 grep -q '"frames"' "$out/stdout" || { echo "soak: the game printed no result line" >&2; exit 1; }
 echo "soak: no sanitizer report"
+
+# What the run went through, from the bot's line; a soak that skipped a path tested less than it claims.
+field() { grep -o "\"$1\": [0-9.]*" "$out/stdout" | head -n 1 | awk '{ print $2 }'; }
+runs=$(field runs); deaths=$(field deaths); continues=$(field continuesUsed); restarts=$(field restarts)
+echo "soak summary: ${runs:-?} runs, ${deaths:-?} deaths, ${continues:-?} continues, ${restarts:-?} restarts" \
+  "(median run $(field runSecondsMedian) s, longest $(field runSecondsMax) s)"
+missed=()
+[ "${deaths:-0}" -gt 0 ] || missed+=("a game over")
+[ "${continues:-0}" -gt 0 ] || missed+=("a continue")
+[ "${restarts:-0}" -gt 0 ] || missed+=("a restart")
+
+# The statistics a game over saves, read back from the store the game closed.
+stored() { sqlite3 "$store" "SELECT value FROM prefs WHERE key = '$1' AND type = 'int'" 2>/dev/null || true; }
+high=$(stored GameHighScore); powerups=$(stored TotalPowerups); distance=$(stored LongestDistance)
+echo "soak store: GameHighScore ${high:-none}, TotalPowerups ${powerups:-none}, LongestDistance ${distance:-none}"
+[ -n "$high" ] && [ "$high" -gt 0 ] && [ -n "$powerups" ] && [ -n "$distance" ] ||
+  missed+=("the statistics saved at a game over")
+if [ "${#missed[@]}" -gt 0 ]; then
+  printf 'soak: the run never reached %s; play longer (SOAK_SECONDS) or with a lower SOAK_SKILL\n' "${missed[@]}" >&2
+  exit 1
+fi
+echo "soak: went through game over, continue, restart and the statistics save"

@@ -6,9 +6,11 @@
 #include "menus/plp_player_selection.h"
 #include "menus/plp_random_sprite_color.h"
 #include "menus/plp_randomize_animation.h"
+#include "menus/plp_show_by_platform.h"
 #include "menus/plp_statistics.h"
 #include "menus/plp_text_by_platform.h"
 #include "menus/plp_toggle_sound.h"
+#include "menus/plp_url_by_platform.h"
 
 namespace Pillarleap {
 
@@ -22,6 +24,8 @@ void registerMenuComponents(core::ComponentTypes& types) {
     types.add<PLPTextByPlatform>();
     types.add<PLPRandomizeAnimation>();
     types.add<PLPRandomSpriteColor>();
+    types.add<PLPShowByPlatform>();
+    types.add<PLPURLByPlatform>();
 }
 
 }  // namespace Pillarleap

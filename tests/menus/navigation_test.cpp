@@ -1,6 +1,7 @@
 // Scene navigation, the start caption by device, and the random animation
 // and sprite tint components.
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -8,11 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include "ads/ad_empty.h"
 #include "core/anim/animation.h"
+#include "core/audio/audio_device.h"
+#include "core/engine/standard_modules.h"
+#include "core/host/host_bridge.h"
 #include "core/random/random.h"
 #include "core/render/sprite_renderer.h"
+#include "core/ui/ui_button.h"
 #include "core/ui/ui_text.h"
 #include "menu_test_support.h"
+#include "play/game_components.h"
 
 using menus_test::MenuEngine;
 
@@ -82,13 +89,16 @@ TEST(LoadURL, HandsTheAddressToTheSystemAsItIs) {
     };
     MenuEngine m(std::move(config));
     m->loadScene(R"({"objects": [{"name": "Navigator", "components": [{"type": "PLPLoadLevel"}]}]})");
-    const std::string odd = "https://example.com/p?a=1&b=2;echo $HOME 'x'";
+    const std::string odd = "https://example.com/p?a=1&b=2;echo%20$HOME'x'&$(id)";
     m->object("Navigator").sendMessage("LoadURL", odd);
     EXPECT_EQ(*opened, std::vector<std::string>{odd});
     accept = false;
-    m->object("Navigator").sendMessage("LoadURL", std::string("market://details?id=x"));
+    m->object("Navigator").sendMessage("LoadURL", std::string("https://example.com/q"));
     EXPECT_EQ(opened->size(), 2u);
-    EXPECT_EQ(m->logCount("could not open \"market://details?id=x\""), 1u) << ::testing::PrintToString(m->logLines());
+    EXPECT_EQ(m->logCount("could not open \"https://example.com/q\""), 1u) << ::testing::PrintToString(m->logLines());
+    m->object("Navigator").sendMessage("LoadURL", std::string("market://details?id=x"));
+    EXPECT_EQ(opened->size(), 2u) << "an address of another scheme never reaches the system";
+    EXPECT_EQ(m->logCount("Refused to open \"market://details?id=x\""), 1u) << ::testing::PrintToString(m->logLines());
 }
 
 struct CaptionCase {
@@ -253,4 +263,88 @@ TEST(RandomSpriteColor, PicksTheColourAtFloorOfDrawTimesCount) {
         m->step();
         EXPECT_EQ(tintOf(m), colors[expected]) << "seed " << seed;
     }
+}
+
+// Where there is no host, its controls hide and the game answers the privacy
+// button itself; each component decides by the kind of device, as the start
+// caption does.
+TEST(ByPlatform, ShowsAndOpensWhatTheDeviceKindIsMeantFor) {
+    struct Case {
+        core::Platform platform;
+        bool shown;
+        const char* opened;  // what the button opens; empty for nothing
+    };
+    const Case cases[] = {
+        {core::Platform::LinuxDesktop, false, "https://example.org/computer"},
+        {core::Platform::WindowsDesktop, false, "https://example.org/computer"},
+        {core::Platform::Android, true, ""},
+        {core::Platform::IPhone, true, ""},
+        {core::Platform::PS4, true, "https://example.org/console"},
+        {core::Platform::Editor, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> opened;
+        core::EngineConfig config;
+        config.platform = c.platform;
+        config.urlOpener = [&opened](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        MenuEngine m(std::move(config));
+        m->loadScene(R"({"objects": [
+            {"name": "HostOnly", "components": [{"type": "PLPShowByPlatform", "onComputer": false}]},
+            {"name": "Page", "components": [{"type": "PLPURLByPlatform",
+                "computerURL": "https://example.org/computer", "consoleURL": "https://example.org/console"}]}]})");
+        m->step();
+        EXPECT_EQ(m->scene().findRoot("HostOnly")->activeSelf(), c.shown) << core::toString(c.platform);
+        m->object("Page").sendMessage("LoadURL");
+        EXPECT_EQ(opened, c.opened[0] ? std::vector<std::string>{c.opened} : std::vector<std::string>{})
+            << core::toString(c.platform);
+    }
+}
+
+// The shipped main menu on the desktop and on a phone: "MORE 更多" only where
+// a host answers it, and the privacy button opening the policy page shipped
+// in the data on the desktop, the host's on a phone.
+TEST(ByPlatform, TheShippedMainMenuHidesHostButtonsAndOpensItsOwnPolicyOnTheDesktop) {
+    for (const core::Platform platform : {core::Platform::LinuxDesktop, core::Platform::Android}) {
+        SCOPED_TRACE(core::toString(platform));
+        AdEmpty::resetInstanceForTests();
+        std::vector<std::string> opened;
+        auto host = std::make_unique<core::FakeHostBridge>();
+        core::FakeHostBridge& fake = *host;
+        core::EngineConfig config;
+        config.dataRoot = PL_SOURCE_DATA;
+        config.platform = platform;
+        config.logToStderr = false;
+        config.host = std::move(host);
+        config.urlOpener = [&opened](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        core::Engine engine(std::move(config));
+        ASSERT_TRUE(engine.scenes().loadProject().empty());
+        core::StandardModules modules;
+        modules.audioDevice = core::AudioDevice::openNull(engine.log());
+        core::installStandardModules(engine, std::move(modules));
+        Pillarleap::registerGameComponents(engine.types());
+        ASSERT_TRUE(engine.scenes().loadNow("MainMenu"));
+        engine.step();
+
+        core::SceneObject* more = engine.scene().findRoot("MenuCanvas")->find("BottomBar/ButtonMoreGames");
+        ASSERT_NE(more, nullptr);
+        const bool desktop = platform == core::Platform::LinuxDesktop;
+        EXPECT_EQ(more->activeInHierarchy(), !desktop);
+
+        core::SceneObject* privacy = engine.scene().find("ButtonPrivacy");
+        ASSERT_NE(privacy, nullptr);
+        fake.clearCalls();
+        privacy->getComponent<core::UIButton>()->click();
+        engine.step();
+        const std::vector<std::string> page{"file://" + std::filesystem::canonical(PL_SOURCE_DATA "/privacy.html").string()};
+        EXPECT_EQ(opened, desktop ? page : std::vector<std::string>{});
+        ASSERT_EQ(fake.calls().size(), 1u) << "the host's privacy call is made on every platform; only a host answers it";
+        EXPECT_EQ(fake.calls()[0].method, "YinSiZhengCe");
+    }
+    AdEmpty::resetInstanceForTests();
 }

@@ -90,6 +90,42 @@ TEST_P(HostAnswers, AnyOperationWithAnyTextNeverCrashesAndTheGamePlaysOn) {
     EXPECT_EQ(describe(game.closeAndReopen()), describe(stored));
 }
 
+// What a host may reach in the shipped game: the rewarded-ad answer on the ad
+// manager, nothing else, however it is addressed; every refusal is one line
+// that the ad manager's log switch does not hide.
+TEST(HostAnswersAllowed, OnlyTheRewardAnswerReachesTheGame) {
+    StoredGame game;
+    game.load("MainMenu");
+    ASSERT_TRUE(game.idle(2));
+    core::Engine& engine = game.engine();
+    ASSERT_FALSE(engine.log().enabled()) << "the ad manager has switched the log off";
+    struct Case {
+        core::HostMessage message;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {{"Navigator", "LoadURL", "file:///etc/shadow"}, false},
+        {{"Navigator", "LoadURL", "https://example.org/"}, false},
+        {{"Navigator", "LoadLevel", "Game"}, false},
+        {{"AdManager", "ADShowReward", "Reward"}, false},
+        {{"AdManager", "ShowRewardPanel", "x"}, false},
+        {{"Navigator", "ReceiveRewardFromAndroid", "Reward"}, false},  // the right name on an object without the ad manager
+        {{"AdManager", "ReceiveRewardFromAndroid", "Reward"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.objectName + "." + c.message.method + "(" + c.message.argument + ")");
+        engine.time().setTimeScale(0);
+        const std::size_t refusals = engine.log().count("refused: a host may reach only AdEmpty.ReceiveRewardFromAndroid");
+        engine.host().inbox().post(c.message);
+        ASSERT_TRUE(game.idle(2));
+        EXPECT_EQ(engine.log().count("refused: a host may reach only AdEmpty.ReceiveRewardFromAndroid"),
+                  refusals + (c.reaches ? 0 : 1));
+        EXPECT_EQ(engine.time().timeScale(), c.reaches ? 1.0f : 0.0f) << "the answer sets the time scale to 1";
+        EXPECT_EQ(engine.scenes().currentName(), "MainMenu");
+        EXPECT_TRUE(engine.device().openedUrls().empty()) << engine.device().openedUrls().front();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Reliability, HostAnswers, testing::Values("MainMenu", "Game", "Characters", "Statistics"));
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <SDL2/SDL_rwops.h>
 #include <zip.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -98,6 +102,27 @@ protected:
         SDL_RWops* rw = SDL_RWFromFile(full.c_str(), "rb");
         if (!rw) return {{}, file + ": cannot be read: " + sdlError(), canonical_.empty()};
         return readCapped(rw, file, cap);
+    }
+
+    std::optional<std::string> diskPathNormalised(const std::string& path, std::string& error) override {
+        if (canonical_.empty()) return std::nullopt;
+        const std::string file = describe(path);
+        std::error_code ec;
+        const fs::path real = fs::canonical(fullPath(path), ec);
+        if (ec) {
+            error = file + (fs::exists(fs::symlink_status(fullPath(path), ec)) ? ": refused: a link to nothing"
+                                                                                : ": no such file");
+            return std::nullopt;
+        }
+        if (!inside(real)) {
+            error = file + ": refused: it is a link that leads out of the data root (to " + real.string() + ")";
+            return std::nullopt;
+        }
+        if (!fs::is_regular_file(real, ec)) {
+            error = file + ": refused: not a regular file";
+            return std::nullopt;
+        }
+        return real.string();
     }
 
     bool existsNormalised(const std::string& path) override {
@@ -358,6 +383,50 @@ SDL_RWops* DataFiles::openStream(std::string_view path, std::size_t cap, std::st
     SDL_RWops* rw = streamOwning(std::move(r.bytes));
     if (!rw) error = describe(path) + ": cannot be opened: " + sdlError();
     return rw;
+}
+
+std::optional<std::string> DataFiles::fileOnDisk(std::string_view path, std::string& error) {
+    std::string refusal;
+    const auto normal = normaliseDataPath(path, refusal);
+    if (!normal) {
+        error = describe(path) + ": refused: " + refusal;
+        return std::nullopt;
+    }
+    error.clear();
+    if (auto onDisk = diskPathNormalised(*normal, error)) return onDisk;
+    if (!error.empty()) return std::nullopt;
+
+    DataRead r = readNormalised(*normal, maxDataFileBytes);
+    if (!r) {
+        error = r.error;
+        return std::nullopt;
+    }
+    const std::string file = describe(*normal);
+    std::lock_guard lock(extractMutex_);
+    std::error_code ec;
+    if (extractFolder_.empty()) {
+        // mkdtemp: a fresh folder only we can enter, so nobody can plant a
+        // link where the copy is about to be written.
+        std::string pattern = (fs::temp_directory_path(ec) / "pillarleap-pages-XXXXXX").string();
+        if (ec || mkdtemp(pattern.data()) == nullptr) {
+            error = file + ": cannot be extracted to open it: no temporary folder (" +
+                    (ec ? ec.message() : std::string(std::strerror(errno))) + ")";
+            return std::nullopt;
+        }
+        extractFolder_ = pattern;
+    }
+    // One flat name per data path keeps pages of different folders apart.
+    std::string flat = *normal;
+    std::replace(flat.begin(), flat.end(), '/', '-');
+    const fs::path copy = fs::path(extractFolder_) / flat;
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    out.write(r.bytes.data(), static_cast<std::streamsize>(r.bytes.size()));
+    out.close();
+    if (!out) {
+        error = file + ": cannot be extracted to open it: writing " + copy.string() + " failed";
+        return std::nullopt;
+    }
+    return copy.string();
 }
 
 SDL_RWops* streamOwning(std::string bytes) {

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,14 +74,30 @@ public:
     // Close it with SDL_RWclose (or hand it over with freesrc = 1).
     SDL_RWops* openStream(std::string_view path, std::size_t cap, std::string& error);
 
+    // The file as a path on disk that another program (the system's browser)
+    // can open, under the same path rules and caps as read(): the file itself
+    // when the data is a folder on disk; otherwise (an archive, the APK's
+    // assets) a copy extracted into a temporary folder made for this
+    // DataFiles, readable only by the player. The copies stay after the game
+    // exits, since the program that opens them may read them later.
+    // nullopt with `error` naming the file.
+    std::optional<std::string> fileOnDisk(std::string_view path, std::string& error);
+
 protected:
     explicit DataFiles(std::string root) : root_(std::move(root)) {}
     // `path` is already normalised. Fills `out` or returns the reason it cannot.
     virtual DataRead readNormalised(const std::string& path, std::size_t cap) = 0;
     virtual bool existsNormalised(const std::string& path) = 0;
+    // The checked disk path of a file in a folder on disk; nullopt (and no
+    // error) where the data is not files on disk, so a copy is extracted.
+    virtual std::optional<std::string> diskPathNormalised(const std::string& /*path*/, std::string& /*error*/) {
+        return std::nullopt;
+    }
 
 private:
     std::string root_;
+    std::mutex extractMutex_;
+    std::string extractFolder_;  // made on the first extraction
 };
 
 // An SDL stream over `bytes`, which it owns and frees when closed.

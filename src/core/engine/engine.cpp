@@ -1,6 +1,8 @@
 #include "core/engine/engine.h"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -14,7 +16,7 @@ Engine::Engine(EngineConfig config)
       files_(DataFiles::openOrExplain(dataRoot_)),
       random_(config.seed),
       input_(log_),
-      device_(log_, config.platform, std::move(config.urlOpener)),
+      device_(log_, config.platform, std::move(config.urlOpener), files_),
       prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
       host_(config.host ? std::move(config.host) : std::make_unique<DesktopHostBridge>()),
       routines_(time_, log_),
@@ -23,6 +25,7 @@ Engine::Engine(EngineConfig config)
       loader_(*this),
       scene_(*this),
       scenes_(*this),
+      hostOperations_(config.hostOperations),
       fixedFrameTime_(config.fixedFrameTime),
       render_(config.render) {
     if (!config.logToStderr) log_.setSink({});
@@ -35,11 +38,51 @@ void Engine::applyProjectInput() {
     for (const auto& [name, keys] : scenes_.project().input) input_.defineButton(name, keys);
 }
 
+namespace {
+
+// A name the host sent, fit for one log line: at most 64 bytes, control
+// characters shown as '?', so a hostile host cannot forge or flood lines.
+std::string printable(std::string_view name) {
+    constexpr std::size_t limit = 64;
+    std::string out;
+    for (char c : name.substr(0, limit)) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += byte < 0x20 || byte == 0x7f ? '?' : c;
+    }
+    if (name.size() > limit) out += "...";
+    return out;
+}
+
+bool carries(const SceneObject& object, std::string_view type) {
+    for (const auto& c : object.components())
+        if (c->type().name == type) return true;
+    return false;
+}
+
+}  // namespace
+
 void Engine::deliverHostMessages() {
     for (HostMessage& m : host_->inbox().drain()) {
-        SceneObject* target = scene_.find(m.objectName);
-        if (!target) {
-            log_.error(fmt::format("Host message {} for \"{}\": no active object of that name", m.method, m.objectName));
+        auto meant = [&](const HostOperation& op) { return op.operation == m.method; };
+        const bool listed = std::any_of(hostOperations_.begin(), hostOperations_.end(), meant);
+        SceneObject* target = listed ? scene_.find(m.objectName) : nullptr;
+        if (listed && !target) {
+            log_.error(fmt::format("Host message {} for \"{}\": no active object of that name", printable(m.method),
+                                   printable(m.objectName)));
+            continue;
+        }
+        const bool allowed = listed && std::any_of(hostOperations_.begin(), hostOperations_.end(),
+                                                   [&](const HostOperation& op) {
+                                                       return meant(op) && carries(*target, op.component);
+                                                   });
+        if (!allowed) {
+            // Not silenced by the ad manager's log switch: a refused host message is a fault to find.
+            std::string reachable;
+            for (const HostOperation& op : hostOperations_)
+                reachable += fmt::format("{}{}.{}", reachable.empty() ? "" : ", ", op.component, op.operation);
+            log_.diagnostic(LogLevel::Warning, fmt::format("Host message {} for \"{}\" refused: a host may reach only {}",
+                                                           printable(m.method), printable(m.objectName),
+                                                           reachable.empty() ? "nothing" : reachable));
             continue;
         }
         target->sendMessage(m.method, Value(std::move(m.argument)));

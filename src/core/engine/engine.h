@@ -59,6 +59,9 @@ struct EngineConfig {
     std::uint32_t seed = 5489u;
     Platform platform = buildPlatform();
     Device::Opener urlOpener;              // default: the system's
+    // What the host's messages may reach (see core/host/host_bridge.h); tests
+    // of the delivery itself name their own probe here.
+    std::span<const HostOperation> hostOperations = core::hostOperations;
     double fixedFrameTime = 1.0 / 60.0;    // the frame time of step()
     bool render = false;                   // run render systems every frame
     bool logToStderr = true;
@@ -141,6 +144,8 @@ public:
     }
 
 private:
+    // Delivers the host's messages of this frame, refusing every one that
+    // hostOperations_ does not list.
     void deliverHostMessages();
 
     std::string dataRoot_;
@@ -165,6 +170,7 @@ private:
     Scene scene_;
     SceneManager scenes_;
     MessageObserver observer_;
+    std::span<const HostOperation> hostOperations_;
     double fixedFrameTime_;
     bool render_;
     bool focused_ = true;

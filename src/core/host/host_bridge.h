@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,23 @@ struct HostMessage {
     std::string argument;
 
     bool operator==(const HostMessage&) const = default;
+};
+
+// The operations a host's message may reach, each named by the component
+// type that offers it and the operation's name: the engine delivers a
+// message only to an object carrying a component of that type, and only for
+// that operation. Everything else the host sends (another operation of the ad
+// manager, any operation of any other object, a scene load, an address to
+// open) is refused with one log line. The host answers rewarded-ad requests
+// and nothing more; a host that could name any operation could drive the
+// whole game, whoever spoke through it.
+struct HostOperation {
+    std::string_view component;
+    std::string_view operation;
+};
+
+inline constexpr HostOperation hostOperations[] = {
+    {"AdEmpty", "ReceiveRewardFromAndroid"},  // the answer to a rewarded-ad request
 };
 
 // HostInbox: messages from the host waiting for the main thread.

@@ -1,6 +1,9 @@
 // Engine-wide services: host messages, opening addresses, the seeded
 // generator and reproducible headless runs.
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,10 @@ using testing_support::Probe;
 using testing_support::TestEngine;
 
 TEST(Engine, HostMessagesArriveInALaterFrameEvenFromAnotherThread) {
-    TestEngine t;
+    static constexpr core::HostOperation probeOnly[] = {{"Probe", "Say"}};
+    core::EngineConfig c;
+    c.hostOperations = probeOnly;
+    TestEngine t(std::move(c));
     t.loadScene(R"({"objects": [{"name": "AdEmpty", "components": [{"type": "Probe"}]}]})");
     std::thread host([&] { t->host().inbox().post({"AdEmpty", "Say", "Reward"}); });
     host.join();
@@ -26,6 +32,42 @@ TEST(Engine, HostMessagesArriveInALaterFrameEvenFromAnotherThread) {
     EXPECT_EQ(t.logCount("Nobody"), 1u);
 }
 
+TEST(Engine, HostMessagesReachOnlyTheOperationsListedForThem) {
+    static constexpr core::HostOperation probeOnly[] = {{"Probe", "Say"}};
+    core::EngineConfig c;
+    c.hostOperations = probeOnly;
+    TestEngine t(std::move(c));
+    t.loadScene(R"({"objects": [{"name": "AdEmpty", "components": [{"type": "Probe"}]},
+                                {"name": "Other", "components": [{"type": "Probe"}]}]})");
+    std::vector<std::pair<std::string, std::string>> seen;
+    t->setMessageObserver([&](core::SceneObject& target, std::string_view message, const core::Value&) {
+        seen.emplace_back(target.name(), std::string(message));
+    });
+    t->log().setEnabled(false);  // the ad manager's switch does not hide a refusal
+    struct Case {
+        core::HostMessage message;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {{"AdEmpty", "Say", "Reward"}, true},
+        {{"Other", "Say", "x"}, true},  // listed by the component type, on any object carrying it
+        {{"AdEmpty", "Ping", ""}, false},
+        {{"Other", "SetCount", "1"}, false},
+        {{"AdEmpty", std::string("Say\nforged line"), ""}, false},
+    };
+    for (const Case& k : cases) {
+        seen.clear();
+        const std::size_t before = t.logCount("refused: a host may reach only Probe.Say");
+        t->host().inbox().post(k.message);
+        t.step();
+        EXPECT_EQ(seen.size(), k.delivered ? 1u : 0u) << k.message.objectName << "." << k.message.method;
+        EXPECT_EQ(t.logCount("refused: a host may reach only Probe.Say"), before + (k.delivered ? 0u : 1u))
+            << k.message.objectName << "." << k.message.method;
+    }
+    EXPECT_EQ(t.logCount("Say?forged line"), 1u) << "a control character in a host's name cannot start a log line";
+    for (const core::LogLine& line : t->log().lines()) EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text;
+}
+
 TEST(Engine, OpensAddressesThroughTheSystemOpener) {
     std::vector<std::string> opened;
     core::EngineConfig c;
@@ -34,9 +76,9 @@ TEST(Engine, OpensAddressesThroughTheSystemOpener) {
         return url.rfind("https://", 0) == 0;
     };
     TestEngine t(std::move(c));
-    EXPECT_TRUE(t->device().openUrl("https://example.org/privacy?a=1&b=$(rm -rf ~)"));
+    EXPECT_TRUE(t->device().openUrl("https://example.org/privacy?a=1&b=$(rm%20-rf%20~);id"));
     EXPECT_FALSE(t->device().openUrl(""));
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/privacy?a=1&b=$(rm -rf ~)"}))
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/privacy?a=1&b=$(rm%20-rf%20~);id"}))
         << "the address reaches the opener untouched, never a shell; an empty one is not opened";
     EXPECT_EQ(t.logCount("empty address"), 1u);
 }
