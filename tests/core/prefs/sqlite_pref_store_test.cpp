@@ -436,7 +436,7 @@ const UnwritableStore unwritableStores[] = {
     {"SharedMemoryFileBlocked", "-shm", "."},
     {"WalFileBlocked", "-wal", "."},
     // Characters that mean something in a SQLite file address.
-    {"FolderNamedWithAddressCharacters", "-shm", "odd#dir%41?x"},
+    {"FolderNamedWithAddressCharacters", "-wal", "odd#dir%41?x"},
 };
 
 class SqlitePrefStoreUnwritableStore : public SqlitePrefStoreTest,
