@@ -193,7 +193,8 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path, 
     // Written through, a link would put the store, or a fresh file, wherever
     // it points; refused, the player is told to name the file itself.
     if (isSymlink(path)) {
-        store->cannotSave(path + " is a symbolic link, which the store does not write through (name the file it points to instead)");
+        store->cannotSave(path +
+                          " is a symbolic link, which the store does not write through (name the file it points to instead)");
         return store;
     }
     ignoreFileSizeSignal();
@@ -673,7 +674,8 @@ std::string moveLegacyStore(const std::string& legacy, const std::string& path, 
 PrefLocation defaultPrefLocation() {
 #ifdef __ANDROID__
     char* folder = SDL_GetPrefPath("Pillarleap", "Pillarleap");
-    if (folder == nullptr) return {{}, {}, std::string("the system gives no folder for the app's files: ") + SDL_GetError()};
+    if (folder == nullptr)
+        return {{}, {}, std::string("the system gives no folder for the app's files: ") + SDL_GetError()};
     PrefLocation where{std::string(folder) + storeFileName, {}, {}};
     SDL_free(folder);
     return where;
@@ -682,11 +684,12 @@ PrefLocation defaultPrefLocation() {
     if (base.empty()) {
         const std::string home = absoluteEnv("HOME");
         if (home.empty())
-            return {{}, {}, "there is no home folder to keep them in (HOME is not set to an absolute path, nor is XDG_DATA_HOME)"};
+            return {{}, {}, "there is no home folder to keep them in "
+                            "(HOME is not set to an absolute path, nor is XDG_DATA_HOME)"};
         base = fs::path(home) / ".local" / "share";
     }
-    return {(base / "pillarleap" / storeFileName).string(), (base / "Pillarleap" / "Pillarleap" / storeFileName).string(),
-            {}};
+    return {(base / "pillarleap" / storeFileName).string(),
+            (base / "Pillarleap" / "Pillarleap" / storeFileName).string(), {}};
 #endif
 }
 

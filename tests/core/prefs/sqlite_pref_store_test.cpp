@@ -513,7 +513,8 @@ TEST_F(SqlitePrefStoreTest, RowsOutOfRangeForTheirTypeAreDroppedOnReopen) {
     {
         RawDb raw(path);
         for (const auto& r : rows)
-            ASSERT_EQ(raw.exec(std::string("INSERT INTO prefs VALUES ('") + r.key + "', '" + r.type + "', " + r.value + ")"),
+            ASSERT_EQ(raw.exec(std::string("INSERT INTO prefs VALUES ('") + r.key + "', '" + r.type + "', " + r.value +
+                               ")"),
                       "")
                 << r.key;
     }
