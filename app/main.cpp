@@ -342,7 +342,8 @@ int main(int argc, char** argv) {
     // A bot's run keeps its records to itself unless a store is named: it
     // must not overwrite a player's best scores and statistics.
     else if (!o.autoplay || !o.prefs.empty())
-        config.prefs = core::SqlitePrefStore::open(o.prefs.empty() ? core::defaultPrefPath() : o.prefs, *bootLog);
+        config.prefs = o.prefs.empty() ? core::SqlitePrefStore::openDefault(*bootLog)
+                                       : core::SqlitePrefStore::open(o.prefs, *bootLog);
     core::Engine engine(std::move(config));
 
     for (const auto& e : engine.scenes().loadProject()) engine.log().error(e);

@@ -2,9 +2,14 @@
 
 #include <SDL2/SDL_filesystem.h>
 #include <SDL2/SDL_stdinc.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,8 +84,7 @@ bool exists(const fs::path& path) {
 }
 
 // "<path>.broken-YYYYMMDD-HHMMSS", with "-N" added when that name is taken.
-std::string brokenPathFor(const std::string& path) {
-    const std::time_t now = std::time(nullptr);
+std::string brokenPathFor(const std::string& path, std::time_t now) {
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
@@ -134,6 +138,28 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// Errors after which folding the log in may make room: a full disk, and a
+// file size limit (EFBIG reaches SQLite as a failed write).
+bool mayBeFull(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
+}
+
+// Past a file size limit the system sends SIGXFSZ, which ends the process by
+// default; ignored, the write fails with EFBIG instead and the store copes.
+// A handler the embedding program installed is left alone.
+void ignoreFileSizeSignal() {
+#ifdef SIGXFSZ
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+bool isSymlink(const std::string& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
 void bindKey(sqlite3_stmt* statement, std::string_view key) {
     // An empty view may have a null data pointer, which SQLite would bind as NULL.
     sqlite3_bind_text(statement, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -145,16 +171,33 @@ void SqlitePrefStore::DbCloser::operator()(sqlite3* db) const { sqlite3_close_v2
 
 void SqlitePrefStore::StatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
-SqlitePrefStore::SqlitePrefStore(std::string path, Log& log) : path_(std::move(path)), log_(log) {}
+SqlitePrefStore::SqlitePrefStore(std::string path, Log& log, Options options)
+    : path_(std::move(path)), log_(log), options_(std::move(options)) {}
 
-SqlitePrefStore::~SqlitePrefStore() { closeDb(); }
+SqlitePrefStore::~SqlitePrefStore() {
+    // A write missed on a full disk gets one more try, after a fold.
+    if (db_ && (!pending_.empty() || clearPending_)) {
+        foldLog();
+        afterWrite(writePending());
+    }
+    closeDb();
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
 
-std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path, Log& log) {
-    std::unique_ptr<SqlitePrefStore> store(new SqlitePrefStore(path, log));
+std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path, Log& log, Options options) {
+    std::unique_ptr<SqlitePrefStore> store(new SqlitePrefStore(path, log, std::move(options)));
     if (path.empty()) {
         store->cannotSave("no file was given for them");
         return store;
     }
+    // Written through, a link would put the store, or a fresh file, wherever
+    // it points; refused, the player is told to name the file itself.
+    if (isSymlink(path)) {
+        store->cannotSave(path +
+                          " is a symbolic link, which the store does not write through (name the file it points to instead)");
+        return store;
+    }
+    ignoreFileSizeSignal();
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) {
         std::error_code ec;
@@ -165,9 +208,17 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path, 
         }
     }
 
+    if (store->claim() == Claim::Taken) {
+        const bool read = store->readSavedValues(true) || store->readSavedValues(false);
+        store->cannotSave(path + " is in use by another running copy of the game" +
+                          (read ? "; its saved values were read" : ""));
+        return store;
+    }
+
     Attempt attempt = store->connect();
     if (attempt.outcome == Outcome::NotOurs) {
-        const std::string aside = brokenPathFor(path);
+        const std::string aside =
+            brokenPathFor(path, store->options_.clock ? store->options_.clock() : std::time(nullptr));
         std::string error;
         if (!moveAside(path, aside, error)) {
             store->cannotSave(path + " is not a usable preference file (" + attempt.detail +
@@ -179,7 +230,7 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path, 
         attempt = store->connect();
     }
     if (attempt.outcome != Outcome::Ready) {
-        const bool read = store->readSavedValues();
+        const bool read = store->readSavedValues(false);
         store->cannotSave("cannot open " + path + ": " + attempt.detail + (read ? "; its saved values were read" : ""));
     } else if (sqlite3_db_readonly(store->db_.get(), "main") == 1) {
         store->cannotSave(path + " is read-only");
@@ -187,13 +238,33 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path, 
     return store;
 }
 
+// The lock is an flock on a file of its own beside the store: SQLite's own
+// locks live on the store's files, and the system drops an flock when its
+// holder ends in any way, a kill included. Without a place for the lock (a
+// read-only folder) the store goes on unlocked; SQLite then meets the same
+// problem and reports it.
+SqlitePrefStore::Claim SqlitePrefStore::claim() {
+    const std::string lockPath = path_ + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Claim::Unavailable;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? Claim::Taken : Claim::Unavailable;
+    }
+    lockFd_ = fd;
+    return Claim::Ours;
+}
+
 SqlitePrefStore::Attempt SqlitePrefStore::connect() {
     closeDb();
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path_.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) return {Outcome::Failed, raw != nullptr ? describe(raw) : sqlite3_errstr(rc)};
     sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, options_.busyTimeoutMs);
     // Until the file proves ours, closing must not fold another program's
     // WAL into its database: a file moved aside stays as it was found.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -209,8 +280,17 @@ SqlitePrefStore::Attempt SqlitePrefStore::connect() {
     db_ = std::move(db);
     std::string journal;
     if (queryText(raw, "PRAGMA journal_mode", journal) == SQLITE_OK && journal == "wal" &&
-        sqlite3_db_readonly(raw, "main") == 0)
-        checkpointer_ = std::make_unique<WalCheckpointer>(raw, path_);
+        sqlite3_db_readonly(raw, "main") == 0) {
+        const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(journalSizeLimit);
+        sqlite3_exec(raw, limit.c_str(), nullptr, nullptr, nullptr);
+        checkpointer_ = std::make_unique<WalCheckpointer>(raw, path_, options_.startThread);
+        if (!checkpointer_->threaded() && !warnedThread_) {
+            warnedThread_ = true;
+            log_.diagnostic(LogLevel::Warning, "preferences: cannot start the thread that folds " + path_ +
+                                                   "'s log (" + checkpointer_->failure() +
+                                                   "); it is folded during writes and at close instead");
+        }
+    }
     return attempt;
 }
 
@@ -218,9 +298,17 @@ SqlitePrefStore::Attempt SqlitePrefStore::connect() {
 // needs, so a store that cannot be opened is read once as an immutable file:
 // the player still sees the saved values this session (all but what a crash
 // left in the WAL alone, which an immutable read cannot see).
-bool SqlitePrefStore::readSavedValues() {
+bool SqlitePrefStore::readSavedValues(bool live) {
     std::error_code ec;
     if (!fs::is_regular_file(path_, ec)) return false;
+    if (live) {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+        const Db db(raw);
+        if (rc != SQLITE_OK) return false;
+        sqlite3_busy_timeout(raw, options_.busyTimeoutMs);
+        return readOurs(raw);
+    }
     std::string uri = "file:";
     for (const char c : path_) {
         if (c == '%' || c == '?' || c == '#') {
@@ -235,9 +323,13 @@ bool SqlitePrefStore::readSavedValues() {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     const Db db(raw);
+    return rc == SQLITE_OK && readOurs(raw);
+}
+
+bool SqlitePrefStore::readOurs(sqlite3* raw) {
     long long version = 0;
     long long appId = 0;
-    if (rc != SQLITE_OK || queryInt(raw, "PRAGMA application_id", appId) != SQLITE_OK ||
+    if (queryInt(raw, "PRAGMA application_id", appId) != SQLITE_OK ||
         queryInt(raw, "PRAGMA user_version", version) != SQLITE_OK || appId != applicationId ||
         version != schemaVersion) {
         return false;
@@ -382,8 +474,8 @@ float SqlitePrefStore::getFloat(std::string_view key, float fallback) const { re
 bool SqlitePrefStore::hasKey(std::string_view key) const { return cache_.hasKey(key); }
 
 bool SqlitePrefStore::holds(std::string_view key, PrefValue value) const {
-    // While no write is missing, the file holds exactly the memory copy.
-    if (behind_) return false;
+    // A key not waiting to be written holds in the file what it holds in memory.
+    if (clearPending_ || pending_.find(key) != pending_.end()) return false;
     const PrefValue* current = cache_.find(key);
     if (current == nullptr || current->index() != value.index()) return false;
     if (const int* i = std::get_if<int>(current)) return *i == std::get<int>(value);
@@ -414,17 +506,61 @@ void SqlitePrefStore::deleteKey(std::string_view key) {
 
 void SqlitePrefStore::deleteAll() {
     cache_.deleteAll();
-    if (!db_) return;
-    afterWrite(behind_ ? rewriteAll() : run(clear_.get()));
+    pending_.clear();
+    clearPending_ = true;
+    flush();
 }
 
 std::uint64_t SqlitePrefStore::checkpointsDone() const { return checkpointer_ ? checkpointer_->checkpointsDone() : 0; }
 
-bool SqlitePrefStore::saving() const { return db_ && !behind_ && sqlite3_db_readonly(db_.get(), "main") == 0; }
+bool SqlitePrefStore::foldsInBackground() const { return checkpointer_ && checkpointer_->threaded(); }
+
+bool SqlitePrefStore::saving() const {
+    return db_ && pending_.empty() && !clearPending_ && sqlite3_db_readonly(db_.get(), "main") == 0;
+}
 
 void SqlitePrefStore::save(std::string_view key) {
+    if (pending_.find(key) == pending_.end()) pending_.emplace(key);
+    flush();
+}
+
+void SqlitePrefStore::flush() {
     if (!db_) return;
-    afterWrite(behind_ ? rewriteAll() : writeKey(key));
+    bool ok = writePending();
+    if (!ok && mayBeFull(lastCode_)) {
+        foldLog();
+        ok = writePending();
+    }
+    afterWrite(ok);
+}
+
+// The keys changed since the file last took them, in one transaction (a
+// single key on its own, as its statement commits by itself). Never the
+// whole memory copy: that would put back this process's old values over
+// what another program wrote meanwhile.
+bool SqlitePrefStore::writePending() {
+    if (!clearPending_ && pending_.size() == 1) {
+        if (!writeKey(*pending_.begin())) return false;
+        pending_.clear();
+        return true;
+    }
+    if (!run(begin_.get())) return false;
+    bool ok = !clearPending_ || run(clear_.get());
+    for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) ok = writeKey(*it);
+    if (ok) ok = run(commit_.get());
+    if (!ok) {
+        if (sqlite3_get_autocommit(db_.get()) == 0) {
+            const std::string error = lastError_;
+            const int code = lastCode_;
+            run(rollback_.get());
+            lastError_ = error;
+            lastCode_ = code;
+        }
+        return false;
+    }
+    pending_.clear();
+    clearPending_ = false;
+    return true;
 }
 
 bool SqlitePrefStore::writeKey(std::string_view key) {
@@ -445,28 +581,20 @@ bool SqlitePrefStore::writeKey(std::string_view key) {
     return run(statement);
 }
 
-// After a failed write the file may miss any number of changes, so the next
-// write replaces its whole content with the memory copy in one transaction.
-bool SqlitePrefStore::rewriteAll() {
-    if (!run(begin_.get())) return false;
-    bool ok = run(clear_.get());
-    for (auto it = cache_.entries().begin(); ok && it != cache_.entries().end(); ++it) ok = writeKey(it->first);
-    if (ok) ok = run(commit_.get());
-    if (!ok && sqlite3_get_autocommit(db_.get()) == 0) {
-        const std::string error = lastError_;
-        run(rollback_.get());
-        lastError_ = error;
-    }
-    return ok;
-}
-
 bool SqlitePrefStore::run(sqlite3_stmt* statement) {
     const int rc = sqlite3_step(statement);
     const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
-    if (!ok) lastError_ = describe(db_.get());
+    if (!ok) {
+        lastCode_ = sqlite3_extended_errcode(db_.get());
+        lastError_ = describe(db_.get());
+    }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     return ok;
+}
+
+void SqlitePrefStore::foldLog() {
+    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void SqlitePrefStore::afterWrite(bool ok) {
@@ -486,12 +614,94 @@ void SqlitePrefStore::cannotSave(std::string_view reason) {
                  "; this session's changes are kept in memory only");
 }
 
-std::string defaultPrefPath() {
-    char* folder = SDL_GetPrefPath("Pillarleap", "Pillarleap");
-    if (folder == nullptr) return {};
-    std::string path = std::string(folder) + "prefs.sqlite3";
-    SDL_free(folder);
+namespace {
+
+constexpr const char* storeFileName = "prefs.sqlite3";
+
+#ifndef __ANDROID__
+// An environment value that can serve as a base folder: set and absolute.
+// An empty or relative one would put the store at "/" or under whatever
+// folder the game was started from.
+std::string absoluteEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+#endif
+
+// Moves the store that older versions kept at `legacy` to `path`, once, so
+// that no player loses progress. Gives the file to open: `path`, or `legacy`
+// when it has to stay where it is this time (said in one warning).
+std::string moveLegacyStore(const std::string& legacy, const std::string& path, Log& log) {
+    if (exists(path) || !exists(legacy)) return path;
+    // First the log is folded into the file, so that the file alone holds
+    // every value; the last connection to close then removes the log and its
+    // index. Either one still there means another program has the file open
+    // (an older copy of the game, say), and moving the file away from under
+    // it would part the file from the log that program goes on writing.
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(legacy.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(raw, SqlitePrefStore::defaultBusyTimeoutMs);
+        // As a statement: it reads the file first, so the log is found and
+        // opened (the C call alone leaves a connection that has read nothing idle).
+        sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(raw);
+    auto keep = [&](const std::string& why) {
+        log.diagnostic(LogLevel::Warning, "preferences: cannot move " + legacy + " to " + path + " (" + why +
+                                              "); using it where it is this time");
+        return legacy;
+    };
+    if (exists(legacy + "-wal") || exists(legacy + "-shm")) return keep("another program has it open");
+
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    if (!ec) fs::rename(legacy, path, ec);
+    if (ec) {
+        // Another copy starting at the same moment may have moved it already.
+        if (!exists(legacy) && exists(path)) return path;
+        return keep(ec.message());
+    }
+    // The doubled folders, once empty, go too (remove leaves a folder with anything in it).
+    const fs::path folder = fs::path(legacy).parent_path();
+    fs::remove(folder, ec);
+    if (!ec) fs::remove(folder.parent_path(), ec);
+    log.diagnostic(LogLevel::Info, "preferences: moved " + legacy + " to " + path);
     return path;
+}
+
+}  // namespace
+
+PrefLocation defaultPrefLocation() {
+#ifdef __ANDROID__
+    char* folder = SDL_GetPrefPath("Pillarleap", "Pillarleap");
+    if (folder == nullptr)
+        return {{}, {}, std::string("the system gives no folder for the app's files: ") + SDL_GetError()};
+    PrefLocation where{std::string(folder) + storeFileName, {}, {}};
+    SDL_free(folder);
+    return where;
+#else
+    fs::path base = absoluteEnv("XDG_DATA_HOME");
+    if (base.empty()) {
+        const std::string home = absoluteEnv("HOME");
+        if (home.empty())
+            return {{}, {}, "there is no home folder to keep them in "
+                            "(HOME is not set to an absolute path, nor is XDG_DATA_HOME)"};
+        base = fs::path(home) / ".local" / "share";
+    }
+    return {(base / "pillarleap" / storeFileName).string(),
+            (base / "Pillarleap" / "Pillarleap" / storeFileName).string(), {}};
+#endif
+}
+
+std::unique_ptr<SqlitePrefStore> SqlitePrefStore::openDefault(Log& log, Options options) {
+    const PrefLocation where = defaultPrefLocation();
+    if (where.path.empty()) {
+        std::unique_ptr<SqlitePrefStore> store(new SqlitePrefStore({}, log, std::move(options)));
+        store->cannotSave(where.problem);
+        return store;
+    }
+    const std::string path = where.legacyPath.empty() ? where.path : moveLegacyStore(where.legacyPath, where.path, log);
+    return open(path, log, std::move(options));
 }
 
 }  // namespace core

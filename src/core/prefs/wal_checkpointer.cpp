@@ -2,17 +2,28 @@
 
 #include <sqlite3.h>
 
+#include <system_error>
 #include <utility>
 
 namespace core {
 
-WalCheckpointer::WalCheckpointer(sqlite3* writer, std::string path) : writer_(writer), path_(std::move(path)) {
+WalCheckpointer::WalCheckpointer(sqlite3* writer, std::string path, const ThreadStarter& start)
+    : writer_(writer), path_(std::move(path)) {
+    try {
+        thread_ = start ? start([this] { run(); }) : std::thread([this] { run(); });
+    } catch (const std::system_error& e) {
+        failure_ = e.what();
+    }
+    if (!thread_.joinable()) {
+        if (failure_.empty()) failure_ = "the thread did not start";
+        return;  // SQLite's automatic checkpoints stay on.
+    }
     // The hook takes the place of SQLite's automatic checkpoints on this connection.
     sqlite3_wal_hook(writer_, &WalCheckpointer::onCommit, this);
-    thread_ = std::thread([this] { run(); });
 }
 
 WalCheckpointer::~WalCheckpointer() {
+    if (!thread_.joinable()) return;
     sqlite3_wal_hook(writer_, nullptr, nullptr);
     {
         std::lock_guard lock(mutex_);

@@ -9,11 +9,16 @@
 // second connection, which never blocks the writer. A commit that has
 // returned is in the log already, so a process killed at any moment loses
 // nothing; the final fold happens when the writer closes.
+//
+// When no thread can be started (a process limit reached), SQLite's own
+// checkpoints stay on: the log is then folded inside the write that crosses
+// the size, on the writer's thread, and at close. `threaded()` tells which.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,13 +31,21 @@ class WalCheckpointer {
 public:
     static constexpr int pagesBeforeCheckpoint = 1000;  // SQLite's own default
 
+    // Starts the folding thread running `body`; std::thread by default. May
+    // throw std::system_error, as std::thread does when the system refuses.
+    using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
     // Watches `writer` (a connection in WAL mode on `path`) until destroyed.
-    WalCheckpointer(sqlite3* writer, std::string path);
+    WalCheckpointer(sqlite3* writer, std::string path, const ThreadStarter& start = {});
     // Stops the thread and detaches from the writer; call before closing it.
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
+    // False when the thread could not be started and SQLite folds the log itself.
+    bool threaded() const { return thread_.joinable(); }
+    // Why the thread could not be started ("" while it runs).
+    const std::string& failure() const { return failure_; }
     // Checkpoints that have run to the end, for tests.
     std::uint64_t checkpointsDone() const { return done_.load(); }
 
@@ -47,6 +60,7 @@ private:
     bool due_ = false;
     bool stop_ = false;
     std::atomic<std::uint64_t> done_{0};
+    std::string failure_;
     std::thread thread_;
 };
 

@@ -8,10 +8,12 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +26,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "prefs_test_support.h"
@@ -85,7 +89,9 @@ class SqlitePrefStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(dir.path().empty()) << "cannot make a scratch folder"; }
 
-    std::unique_ptr<SqlitePrefStore> open() { return SqlitePrefStore::open(path.string(), log); }
+    std::unique_ptr<SqlitePrefStore> open(SqlitePrefStore::Options options = {}) {
+        return SqlitePrefStore::open(path.string(), log, std::move(options));
+    }
 
     // Files in the scratch folder that a bad store was moved to (without their -wal/-shm companions).
     std::vector<fs::path> brokenFiles() const {
@@ -352,28 +358,21 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SqlitePrefStoreBadFile, ::testing::ValuesIn(badF
                          [](const ::testing::TestParamInfo<BadFile>& p) { return std::string(p.param.name); });
 
 TEST_F(SqlitePrefStoreTest, ABrokenNameAlreadyTakenGetsACounter) {
-    // Taken names for the seconds around the open, whichever one it falls in.
-    const auto now = std::chrono::system_clock::now();
-    std::vector<fs::path> taken;
-    for (int s = -1; s <= 2; ++s) {
-        const std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(s));
-        std::tm local{};
-        localtime_r(&t, &local);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-        taken.push_back(path.string() + ".broken-" + stamp);
-        writeFile(taken.back(), "older broken file");
-    }
+    // The clock is the store's own, so the taken name is the one it will try.
+    const std::time_t at = 1700000000;
+    std::tm local{};
+    localtime_r(&at, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const fs::path taken = path.string() + ".broken-" + stamp;
+    writeFile(taken, "older broken file");
     writeFile(path, "not a database, and long enough to be read as one, surely, more than the header");
 
-    open();
-    std::vector<fs::path> fresh;
-    for (const fs::path& p : brokenFiles()) {
-        if (std::find(taken.begin(), taken.end(), p) == taken.end()) fresh.push_back(p);
-    }
-    ASSERT_THAT(fresh, SizeIs(1));
-    EXPECT_THAT(fresh[0].string(), ::testing::EndsWith("-1"));
-    for (const fs::path& p : taken) EXPECT_EQ(readFile(p), "older broken file") << p;
+    SqlitePrefStore::Options options;
+    options.clock = [at] { return at; };
+    open(options);
+    EXPECT_THAT(brokenFiles(), ::testing::UnorderedElementsAre(taken, taken.string() + "-1"));
+    EXPECT_EQ(readFile(taken), "older broken file");
 }
 
 struct UnwritablePlace {
@@ -430,17 +429,21 @@ INSTANTIATE_TEST_SUITE_P(Places, SqlitePrefStoreUnwritable, ::testing::ValuesIn(
 struct UnwritableStore {
     const char* name;
     const char* blockedFile;
+    const char* folder;  // the store's folder in the scratch folder
 };
 
 const UnwritableStore unwritableStores[] = {
-    {"SharedMemoryFileBlocked", "-shm"},
-    {"WalFileBlocked", "-wal"},
+    {"SharedMemoryFileBlocked", "-shm", "."},
+    {"WalFileBlocked", "-wal", "."},
+    // Characters that mean something in a SQLite file address.
+    {"FolderNamedWithAddressCharacters", "-wal", "odd#dir%41?x"},
 };
 
 class SqlitePrefStoreUnwritableStore : public SqlitePrefStoreTest,
                                        public ::testing::WithParamInterface<UnwritableStore> {};
 
 TEST_P(SqlitePrefStoreUnwritableStore, ShowsTheSavedValuesAndPlaysOnWithOneWarning) {
+    path = dir.path() / GetParam().folder / "prefs.sqlite3";
     open()->setInt("CurrentPlayer", 5);
     fs::create_directories(path.string() + GetParam().blockedFile + "/inside");
 
@@ -488,24 +491,196 @@ TEST_F(SqlitePrefStoreTest, WritesMissedWhileLockedAreSavedByTheNextWrite) {
     EXPECT_THAT(log.problems(), SizeIs(1));
 }
 
-TEST(DefaultPrefPath, IsInSdlsPerUserFolderOrEmpty) {
-    testing::TempDir dir;
-    const char* savedXdg = getenv("XDG_DATA_HOME");
-    const char* savedHome = getenv("HOME");
-    const std::string xdg = savedXdg != nullptr ? savedXdg : "";
-    const std::string home = savedHome != nullptr ? savedHome : "";
+// Rows only outside hands can write: a value out of its type's range is
+// dropped on reading, never wrapped into another value; its neighbours stay.
+TEST_F(SqlitePrefStoreTest, RowsOutOfRangeForTheirTypeAreDroppedOnReopen) {
+    open()->setInt("kept", 1);
+    const struct {
+        const char* key;
+        const char* type;
+        const char* value;
+        bool kept;
+    } rows[] = {
+        {"intMax", "int", "2147483647", true},
+        {"intMin", "int", "-2147483648", true},
+        {"intAboveMax", "int", "2147483648", false},
+        {"intBelowMin", "int", "-2147483649", false},
+        {"floatAllBits", "float", "4294967295", true},
+        {"floatZeroBits", "float", "0", true},
+        {"floatAboveBits", "float", "4294967296", false},
+        {"floatNegative", "float", "-1", false},
+    };
+    {
+        RawDb raw(path);
+        for (const auto& r : rows)
+            ASSERT_EQ(raw.exec(std::string("INSERT INTO prefs VALUES ('") + r.key + "', '" + r.type + "', " + r.value +
+                               ")"),
+                      "")
+                << r.key;
+    }
+    auto store = open();
+    for (const auto& r : rows) EXPECT_EQ(store->hasKey(r.key), r.kept) << r.key << " = " << r.value;
+    EXPECT_EQ(store->getInt("kept", -1), 1);
+    EXPECT_THAT(log.problems(), IsEmpty());
+}
 
-    setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-    const std::string withFolder = defaultPrefPath();
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("HOME");
-    const std::string withoutFolder = defaultPrefPath();
+// A link in the store's place is never written through: the store plays from
+// memory with one warning, and neither the file it points to nor a missing
+// target is touched.
+TEST_F(SqlitePrefStoreTest, ASymlinkAtTheStorePathIsNotWrittenThrough) {
+    const fs::path real = dir.path() / "elsewhere.sqlite3";
+    open()->setInt("CurrentPlayer", 2);
+    fs::rename(path, real);
+    const std::string before = readFile(real);
+    const struct {
+        const char* name;
+        fs::path target;
+    } links[] = {
+        {"to a store", real},
+        {"to nothing", dir.path() / "missing" / "made.sqlite3"},
+    };
+    for (const auto& link : links) {
+        log.clear();
+        fs::remove(path);
+        fs::create_symlink(link.target, path);
+        {
+            auto store = open();
+            store->setInt("CurrentPlayer", 7);
+            EXPECT_FALSE(store->saving()) << link.name;
+            EXPECT_EQ(store->getInt("CurrentPlayer", -1), 7) << link.name;
+        }
+        EXPECT_THAT(log.problems(), ElementsAre(AllOf(HasSubstr(path.string()), HasSubstr("symbolic link"))))
+            << link.name;
+    }
+    EXPECT_TRUE(readFile(real) == before) << "the linked store was written";
+    EXPECT_FALSE(fs::exists(dir.path() / "missing")) << "a missing target was made";
+}
 
-    if (savedXdg != nullptr) setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-    if (savedHome != nullptr) setenv("HOME", home.c_str(), 1);
+// Another program holding the write lock for a moment (a backup, a tool):
+// the write waits for it instead of failing.
+TEST_F(SqlitePrefStoreTest, AWriteWaitsOutAShortLock) {
+    SqlitePrefStore::Options patient;
+    patient.busyTimeoutMs = 60000;
+    auto store = open(patient);
+    store->setInt("a", 1);
+    RawDb other(path);
+    ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), "");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        other.exec("COMMIT");
+    });
+    store->setInt("a", 2);
+    release.join();
+    EXPECT_TRUE(store->saving());
+    EXPECT_EQ(RawDb(path).query("SELECT value FROM prefs WHERE key = 'a'"), "2");
+    EXPECT_THAT(log.problems(), IsEmpty());
+}
 
-    EXPECT_EQ(withFolder, (dir.path() / "Pillarleap" / "Pillarleap" / "prefs.sqlite3").string());
-    EXPECT_EQ(withoutFolder, "");
+// A write missed while another program held the lock past the timeout is
+// made up by the next one, with the keys this store changed and no others:
+// what the other program wrote under other keys is not put back.
+TEST_F(SqlitePrefStoreTest, AWriteMissedUnderALockMakesUpOnlyItsOwnKeys) {
+    SqlitePrefStore::Options hasty;
+    hasty.busyTimeoutMs = 0;
+    {
+        auto seed = open();
+        seed->setInt("GameHighScore", 50);
+        seed->setFloat("Tokens", 10.0f);
+    }
+    auto store = open(hasty);
+    {
+        RawDb other(path);
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), "");
+        store->setFloat("Tokens", 11.0f);
+        EXPECT_FALSE(store->saving());
+        ASSERT_EQ(other.exec("UPDATE prefs SET value = 100 WHERE key = 'GameHighScore'; COMMIT"), "");
+    }
+    store->setInt("CurrentPlayer", 2);
+    EXPECT_TRUE(store->saving());
+    RawDb raw(path);
+    EXPECT_EQ(raw.query("SELECT value FROM prefs WHERE key = 'GameHighScore'"), "100") << "a record was lowered";
+    EXPECT_EQ(raw.query("SELECT value FROM prefs WHERE key = 'Tokens'"),
+              std::to_string(std::bit_cast<std::uint32_t>(11.0f)));
+    EXPECT_EQ(raw.query("SELECT value FROM prefs WHERE key = 'CurrentPlayer'"), "2");
+    EXPECT_THAT(log.problems(), ElementsAre(HasSubstr("locked")));
+}
+
+// One running copy per store: a second store on the same file shows the saved
+// values, says once that the file is in use and writes nothing to it.
+TEST_F(SqlitePrefStoreTest, ASecondStoreOnTheSameFilePlaysFromMemory) {
+    auto first = open();
+    first->setInt("GameHighScore", 100);
+    first->setFloat("Tokens", 3.0f);
+    {
+        auto second = open();
+        EXPECT_FALSE(second->saving());
+        EXPECT_EQ(second->getInt("GameHighScore", -1), 100) << "the saved values should be shown";
+        second->setInt("GameHighScore", 50);
+        second->setFloat("Tokens", 1.0f);
+        EXPECT_EQ(second->getInt("GameHighScore", -1), 50);
+        EXPECT_THAT(log.problems(), ElementsAre(AllOf(HasSubstr(path.string()), HasSubstr("another running copy"))));
+    }
+    first->setInt("CurrentPlayer", 1);
+    EXPECT_TRUE(first->saving());
+    first.reset();
+    auto next = open();
+    EXPECT_EQ(next->getInt("GameHighScore", -1), 100);
+    EXPECT_EQ(next->getFloat("Tokens", -1.0f), 3.0f);
+    EXPECT_TRUE(next->saving()) << "the lock goes with the store that held it";
+}
+
+// No thread for the log (a process limit): the store works as before, says
+// so once, and SQLite folds the log within the writes, so it stays bounded.
+TEST_F(SqlitePrefStoreTest, WithoutAThreadTheLogIsFoldedDuringWrites) {
+    SqlitePrefStore::Options noThreads;
+    noThreads.startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+    };
+    constexpr int writes = 3 * WalCheckpointer::pagesBeforeCheckpoint;
+    std::uintmax_t largestLog = 0;
+    {
+        auto store = open(noThreads);
+        EXPECT_FALSE(store->foldsInBackground());
+        for (int i = 0; i < writes; ++i) {
+            store->setInt("counter", i);
+            std::error_code ec;
+            largestLog = std::max<std::uintmax_t>(largestLog, fs::file_size(path.string() + "-wal", ec));
+        }
+        EXPECT_TRUE(store->saving());
+    }
+    EXPECT_EQ(open()->getInt("counter", -1), writes - 1);
+    // A log never folded would hold one page per write.
+    const auto page = std::stoull(RawDb(path).query("PRAGMA page_size").value_or("4096"));
+    EXPECT_LT(largestLog, 2 * WalCheckpointer::pagesBeforeCheckpoint * (page + 24));
+    EXPECT_THAT(log.problems(), ElementsAre(AllOf(HasSubstr("cannot start the thread"), HasSubstr(path.string()))));
+}
+
+// A nearly full disk, as a file size limit in a child process: the log is
+// folded in and cut when a write meets the limit, the write is tried again,
+// and the process is not ended by the limit's signal.
+TEST_F(SqlitePrefStoreTest, AFileSizeLimitIsMetByFoldingTheLog) {
+    constexpr int writes = 600;  // each adds a page to the log: far past the limit
+    const pid_t child = fork();
+    ASSERT_NE(child, -1) << std::strerror(errno);
+    if (child == 0) {
+        const rlimit limit{200 * 1024, 200 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+        Log quiet;
+        quiet.setSink({});
+        auto store = SqlitePrefStore::open(path.string(), quiet);
+        int missed = 0;
+        for (int i = 1; i <= writes; ++i) {
+            store->setInt("counter", i);
+            if (!store->saving()) ++missed;
+        }
+        _exit(std::min(missed, 80));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer was ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that did not reach the file";
+    EXPECT_EQ(open()->getInt("counter", -1), writes);
+    EXPECT_THAT(log.problems(), IsEmpty());
 }
 
 }  // namespace
