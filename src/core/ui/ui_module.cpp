@@ -5,6 +5,7 @@
 #include "core/engine/engine.h"
 #include "core/ui/canvas.h"
 #include "core/ui/ui_button.h"
+#include "core/ui/ui_horizontal_layout.h"
 #include "core/ui/ui_image.h"
 #include "core/ui/ui_rect.h"
 #include "core/ui/ui_system.h"
@@ -21,6 +22,7 @@ void installUi(Engine& engine) {
     engine.types().add<UIImage>();
     engine.types().add<UIButton>();
     engine.types().add<UIWorldAnchor>();
+    engine.types().add<UIHorizontalLayout>();
     engine.addSystem(std::make_unique<UiSystem>(engine)).hookRenderer();
 }
 

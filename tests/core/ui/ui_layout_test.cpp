@@ -8,6 +8,7 @@
 
 #include "core/render/render_device.h"
 #include "core/ui/canvas.h"
+#include "core/ui/ui_horizontal_layout.h"
 #include "core/ui/ui_module.h"
 #include "core/ui/ui_rect.h"
 #include "core/ui/ui_system.h"
@@ -164,6 +165,35 @@ TEST_F(UiLayout, AnimatedOffsetMovesTheAnchoredPosition) {
     EXPECT_EQ(animated.animatedOffset(), (core::Vec2{-40, -60}));
     animated.setAnimatedOffset({-40, -160});
     EXPECT_TRUE(rectNear(badge->screenRect(), {840, 160, 200, 200})) << "offset y is up: -160 is lower on screen";
+}
+
+// A row of buttons centred with 50 units between edges: a switched-off one
+// leaves no gap, and a stretched child is not the row's to move.
+TEST_F(UiLayout, HorizontalLayoutCentresTheShownChildrenAndClosesGaps) {
+    t.loadScene(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Bar", "components": [{"type": "UIRect", "size": [1000, 160]}, {"type": "UIHorizontalLayout", "spacing": 50}],
+         "children": [
+          {"name": "A", "components": [{"type": "UIRect", "size": [150, 150]}]},
+          {"name": "B", "components": [{"type": "UIRect", "size": [150, 150], "offset": [999, 7]}]},
+          {"name": "Wide", "components": [{"type": "UIRect", "size": [300, 130], "pivot": [0, 0.5]}]},
+          {"name": "Stretched", "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "offset": [3, 0]}]}
+        ]}
+      ]}
+    ]})");
+    t.step();
+    const auto x = [&](const char* name) { return t.object("Canvas/Bar").find(name)->getComponent<core::UIRect>(); };
+    // 150 + 150 + 300 + 2 x 50 = 700 wide, from -350.
+    EXPECT_FLOAT_EQ(x("A")->offset.x, -275);
+    EXPECT_FLOAT_EQ(x("B")->offset.x, -75);
+    EXPECT_FLOAT_EQ(x("B")->offset.y, 7) << "only the row's x is the layout's";
+    EXPECT_FLOAT_EQ(x("Wide")->offset.x, 50) << "placed by its own pivot, its left edge";
+    EXPECT_FLOAT_EQ(x("Stretched")->offset.x, 3);
+
+    t.object("Canvas/Bar").find("Wide")->setActive(false);
+    t.step();
+    EXPECT_FLOAT_EQ(x("A")->offset.x, -100);
+    EXPECT_FLOAT_EQ(x("B")->offset.x, 100);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#include "core/ui/ui_horizontal_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/object/scene_object.h"
+#include "core/ui/ui_rect.h"
+
+namespace core {
+
+void UIHorizontalLayout::describe(TypeBuilder<UIHorizontalLayout>& t) {
+    t.name("UIHorizontalLayout");
+    t.field("spacing", &UIHorizontalLayout::spacing);
+}
+
+void UIHorizontalLayout::arrange() {
+    std::vector<UIRect*> row;
+    float width = 0;
+    for (SceneObject* child : object().children()) {
+        if (!child->activeSelf()) continue;
+        UIRect* rect = child->getComponent<UIRect>();
+        if (!rect || !rect->enabled() || rect->anchorMin.x != 0.5f || rect->anchorMax.x != 0.5f) continue;
+        row.push_back(rect);
+        width += std::max(rect->size.x, 0.0f);
+    }
+    if (row.empty()) return;
+    const float gap = std::isfinite(spacing) ? spacing : 0.0f;
+    width += gap * static_cast<float>(row.size() - 1);
+    float left = -width / 2;
+    for (UIRect* rect : row) {
+        const float w = std::max(rect->size.x, 0.0f);
+        rect->offset.x = left + rect->pivot.x * w;
+        left += w + gap;
+    }
+}
+
+}  // namespace core
