@@ -216,7 +216,7 @@ TEST_P(RefusedReplay, IsRefusedBeforeItPlays) {
 
 const Refused refusedReplays[] = {
     {"OtherData", "data fnv1a64:", "data fnv1a64:0", "recorded on data version fnv1a64:0"},
-    {"AnotherGamesButton", "30 press Jump", "30 press Fire", "line 8: unknown button \"Fire\" (the virtual buttons are Cancel, Jump, Submit)"},
+    {"AnotherGamesButton", "30 press Jump", "30 press Fire", "line 8: unknown button \"Fire\" (the virtual buttons are Cancel, Jump, Left, Right, Submit)"},
     {"ASceneNotListed", "scene Game", "scene Level2", "the scene \"Level2\" is not in the scene list"},
     {"FramesOutOfOrder", "40 release Jump", "20 release Jump", "line 9: frame 20 comes after frame 30"},
     {"NoSeed", "seed 1\n", "", "no seed line"},
