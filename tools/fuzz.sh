@@ -23,7 +23,11 @@ seconds="${FUZZ_SECONDS:-60}"
 corpus="$build/corpus"
 rm -rf "$corpus"
 mkdir -p "$corpus"/{scene_loader,project,path_list,host_answer,data_file}
-find data/scenes data/templates tests/data -name '*.json' ! -name 'project.json' -exec cp {} "$corpus/scene_loader/" \; 2>/dev/null || true
+# Named after their whole path: the test data holds scenes of the same names
+# as the shipped ones, which must not take their place.
+for f in $(find data/scenes data/templates tests/data -name '*.json' ! -name 'project.json'); do
+  cp "$f" "$corpus/scene_loader/$(echo "$f" | tr / _)"
+done
 # Each shipped template also as the one root of a scene, so that mutations
 # start from objects the game really builds, not from a refused document.
 for f in data/templates/*.json; do
