@@ -13,7 +13,7 @@ cmake --build "$build_dir" -j"$(nproc)"
 out="$build_dir/bench-results"
 mkdir -p "$out"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-for name in game_frame kernel autoplay cold_start stall render prefs_write memory physics_frame; do
+for name in game_frame kernel autoplay cold_start stall render prefs_write memory physics_frame button_list; do
     exe="$build_dir/bench/${name}_bench"
     echo "== $name" >&2
     "$exe" --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
@@ -120,6 +120,12 @@ samples = ", ".join(f"{k[len('rssMiB_at_'):]}: {v:.1f}" for k, v in sorted(auto.
 row(f"Resident memory after one simulated hour of autoplay (MiB at {samples}; peak {auto['peakRssMiB']:.1f})",
     f"{auto['rssMiB_end']:.1f} MiB", f"after loading Game {auto['rssMiB_start']:.1f} MiB",
     f"{auto['rssMiB_end'] / auto['rssMiB_start']:.2f}×", "bounded: reported", None)
+
+lists = load("button_list")
+bl, bs = lists["BM_ParseButtonPathList/80000"], lists["BM_ParseButtonPathList/1000"]
+row(f"Native-ad button path list read, 80,000 lines ({int(bl['paths_kept']):,} kept, each path once, in file order)",
+    fmt_us(us(bl)), f"1,000 lines {fmt_us(us(bs))}", f"{us(bl) / us(bs) / 80:.2f}× per line",
+    "< 100 ms (linear)", us(bl) < 100e3)
 
 cpu = "unknown"
 with open("/proc/cpuinfo") as f:

@@ -23,7 +23,16 @@ seconds="${FUZZ_SECONDS:-60}"
 corpus="$build/corpus"
 rm -rf "$corpus"
 mkdir -p "$corpus"/{scene_loader,project,path_list,host_answer,data_file}
-find data/scenes data/templates tests/data -name '*.json' ! -name 'project.json' -exec cp {} "$corpus/scene_loader/" \; 2>/dev/null || true
+# Named after their whole path: the test data holds scenes of the same names
+# as the shipped ones, which must not take their place.
+for f in $(find data/scenes data/templates tests/data -name '*.json' ! -name 'project.json'); do
+  cp "$f" "$corpus/scene_loader/$(echo "$f" | tr / _)"
+done
+# Each shipped template also as the one root of a scene, so that mutations
+# start from objects the game really builds, not from a refused document.
+for f in data/templates/*.json; do
+  printf '{"objects": [%s]}' "$(cat "$f")" > "$corpus/scene_loader/scene-of-$(basename "$f")"
+done
 n=0; for f in $(find data tests/data -name 'project.json'); do cp "$f" "$corpus/project/$n.json"; n=$((n+1)); done
 n=0; for f in $(find tests/data/ads -name '*.txt') data/Assets/*/*.txt; do [ -f "$f" ] && cp "$f" "$corpus/path_list/$n.txt"; n=$((n+1)); done
 cp data/sprites/icon_play.png data/sounds/click.wav "$corpus/data_file/"
@@ -38,7 +47,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 for target in scene_loader project path_list host_answer data_file; do
   echo "== fuzzing $target for ${seconds}s"
-  if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # Scenes are played for hundreds of frames, and the shipped ones run to
+  # tens of kilobytes: the scene target takes inputs up to 64 KiB.
+  max_len=()
+  [ "$target" = scene_loader ] && max_len=(-max_len=65536)
+  if ! "$build/fuzz/${target}_fuzz" "${max_len[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/${target}-" "$corpus/$target" 2>"$build/${target}.log"; then
     echo "fuzz target $target failed; see $build/${target}.log"
     tail -n 40 "$build/${target}.log"

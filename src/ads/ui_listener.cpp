@@ -1,6 +1,7 @@
 #include "ads/ui_listener.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -28,13 +29,15 @@ std::vector<std::string> UIListener::parseButtonPathList(std::string_view text) 
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (text.substr(0, bom.size()) == bom) text.remove_prefix(bom.size());
     std::vector<std::string> entries;
+    // The paths seen so far, as views into `text`: a long list stays linear
+    // to read, and the first occurrence keeps its place.
+    std::unordered_set<std::string_view> seen;
     std::size_t begin = 0;
     while (begin <= text.size()) {
         std::size_t end = text.find('\n', begin);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view piece = text.substr(begin, end - begin);
-        if (!piece.empty() && std::find(entries.begin(), entries.end(), piece) == entries.end())
-            entries.emplace_back(piece);
+        if (!piece.empty() && seen.insert(piece).second) entries.emplace_back(piece);
         begin = end + 1;
     }
     return entries;

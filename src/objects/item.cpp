@@ -1,5 +1,8 @@
 #include "objects/item.h"
 
+#include <cmath>
+#include <limits>
+
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/physics/collider_2d.h"
@@ -27,7 +30,11 @@ void PLPItem::onTriggerEnter(core::Collider2D& other) {
 
     if (!prefsName.empty() && prefsValue != 0) {
         core::PrefStore& prefs = engine().prefs();
-        prefs.setFloat(prefsName, prefs.getFloat(prefsName, 0) + prefsValue);
+        // A total near the end of a real stops there: the store never holds
+        // an infinity that every later sum would keep.
+        const float sum = prefs.getFloat(prefsName, 0) + prefsValue;
+        constexpr float largest = std::numeric_limits<float>::max();
+        prefs.setFloat(prefsName, std::isfinite(sum) ? sum : sum > 0 ? largest : -largest);
     }
     if (const core::Template* effect = hitEffect.get()) scene().instantiate(*effect, object().position());
     // Removed at the end of the frame; the sound below still plays.

@@ -1,6 +1,8 @@
 // PLPGameController: set-up, the per-frame step and the small controls.
 #include "play/game_controller.h"
 
+#include <cmath>
+
 #include "core/anim/animation.h"
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
@@ -13,6 +15,11 @@ namespace Pillarleap {
 namespace {
 
 bool exists(const core::SceneObject* o) { return o && !o->destroyed(); }
+
+// Speeds are products of settings and distances that are each finite but may
+// overflow together (a position of -3e38); an overflowed speed stands still
+// rather than reaching the physics or a clip's time as infinity or NaN.
+float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 }  // namespace
 
@@ -102,8 +109,8 @@ void PLPGameController::update() {
         }
         if (core::SceneObject* player = character()) {
             if (cameraBody)
-                cameraBody->setVelocity(
-                    {cameraSpeed * (player->position().x - camera->position().x), cameraBody->velocity().y});
+                cameraBody->setVelocity({finiteOrZero(cameraSpeed * (player->position().x - camera->position().x)),
+                                         cameraBody->velocity().y});
             if (input.getButtonDown(jumpButton)) StartJump();
             if (input.getButtonUp(jumpButton)) EndJump();
             // The character may have gone with one of the messages above.
@@ -118,7 +125,7 @@ void PLPGameController::update() {
         core::Animation* anim = o ? o->getComponent<core::Animation>() : nullptr;
         const core::AnimationClip* clip = anim ? anim->defaultClip() : nullptr;
         if (core::AnimationState* state = clip ? anim->state(clip->name()) : nullptr)
-            state->speed = layer.animationSpeed * cameraSpeedX;
+            state->speed = finiteOrZero(layer.animationSpeed * cameraSpeedX);
     }
 
     if (camera && nextColumnPosition.x - camera->position().x < static_cast<float>(precreateColumns * 5))

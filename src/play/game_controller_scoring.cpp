@@ -1,7 +1,10 @@
 // PLPGameController: what a landing on a new column does to the run.
 #include "play/game_controller.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "core/anim/animation.h"
 #include "core/engine/engine.h"
@@ -10,6 +13,14 @@
 #include "play/scene_edits.h"
 
 namespace Pillarleap {
+
+namespace {
+
+int saturate(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
 
 void PLPGameController::ChangeScore(core::SceneObject* landedObject) {
     core::SceneObject* player = character();
@@ -27,8 +38,8 @@ void PLPGameController::ChangeScore(core::SceneObject* landedObject) {
     std::size_t entry = 0;
     while (entry < landingBonuses.size() && !(distance <= landingBonuses[entry].landDistance)) ++entry;
     if (entry < landingBonuses.size()) {
-        const int bonus = landingBonuses[entry].bonusValue;
-        int points = 0;
+        const std::int64_t bonus = landingBonuses[entry].bonusValue;
+        std::int64_t points = 0;
         if (entry > 0) {
             // An ordinary landing ends the streak; only a streak that beats the
             // stored record is written.
@@ -38,14 +49,18 @@ void PLPGameController::ChangeScore(core::SceneObject* landedObject) {
             points = bonus * scoreMultiplier;
         } else {
             ++currentStreak;
-            points = bonus * currentStreak * scoreMultiplier;
+            points = std::int64_t{saturate(bonus * currentStreak)} * scoreMultiplier;
         }
-        score += points;
-        levelProgress += points;
+        // A bonus from data times a long streak and a multiplier can exceed
+        // an int: the score stops at the largest one (a stored best score
+        // must never wrap negative).
+        const int shown = saturate(points);
+        score = saturate(std::int64_t{score} + shown);
+        levelProgress = saturate(std::int64_t{levelProgress} + shown);
         // Sent inside the column's collision notification, before the column
         // takes the character as its child.
         if (entry == 0) player->sendMessage("PerfectLanding", core::Value(currentStreak));
-        showBonus(*player, points);
+        showBonus(*player, shown);
     }
     UpdateScore();
     ++currentDistance;

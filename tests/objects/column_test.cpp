@@ -59,6 +59,13 @@ TEST_P(ColumnMotion, StaysInItsRangeAndRepeatsEveryTwoPiSeconds) {
     const double period = 2 * std::numbers::pi;
     for (int i = 0; i < 40; ++i) t->frame(period / 40);
     EXPECT_NEAR(column.position().y, before, 1e-4f) << "after 2π seconds";
+
+    // Paused (time scale 0), it stands still however long the pause lasts.
+    t.step(17);
+    const float paused = column.position().y;
+    t->time().setTimeScale(0);
+    t.step(90);
+    EXPECT_EQ(column.position().y, paused) << "moved while paused";
 }
 
 TEST(ColumnSleep, WakingFromSleepItStandsAtTheHeightOfThatMoment) {

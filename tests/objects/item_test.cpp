@@ -2,6 +2,7 @@
 // (trigger, "Tokens" + 1, a hit effect, the sound "pickup"); "PowerupPickup"
 // sends "ActivatePowerup" with 0 to the controller.
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(, PickupStore,
                                            StoreCase{"MoreTokens", "Tokens", 1, 4.5f, 5.5f},
                                            StoreCase{"ZeroWritesNothing", "Tokens", 0, NAN, NAN},
                                            StoreCase{"NoKeyNoWrite", "", 1, NAN, NAN},
-                                           StoreCase{"AnyFloatKey", "Gems", -2.5f, 10, 7.5f}),
+                                           StoreCase{"AnyFloatKey", "Gems", -2.5f, 10, 7.5f},
+                                           StoreCase{"ATotalStopsAtTheLargestReal", "Tokens", 3e38f, 3e38f,
+                                                     std::numeric_limits<float>::max()},
+                                           StoreCase{"AndAtTheMostNegative", "Gems", -3e38f, -3e38f,
+                                                     -std::numeric_limits<float>::max()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Pickups, TouchFunctionsAreSentInOrderWithARealAndUnusableOnesSkipped) {

@@ -4,6 +4,9 @@
 // landed object placed at a chosen horizontal distance from the character.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
+
 #include "menus/stored_keys.h"
 #include "play/play_test_scene.h"
 
@@ -91,6 +94,58 @@ INSTANTIATE_TEST_SUITE_P(
         // Farther than every entry: no points, no new label, the streak goes on.
         ScoringCase{"ALandingFartherThanEveryEntry", 1, nothingStored, {0, 0, 1.6f, 0}, {100, 300, 300, 600},
                     {"+100", "+200 2X", "+200 2X", "+300 3X"}, {1, 2, 2, 3}, {V(1), V(2), V(3)}, nothingStored}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Bonuses from data near the ends of an int, times a streak and a
+// multiplier: the score stops at the end instead of wrapping, and so does
+// the best score stored at the game over.
+struct HugeBonusCase {
+    const char* name;
+    int bonus;
+    int score;      // after each of the landings
+    const char* label;
+    int storedBest; // nothingStored: the key is still absent
+};
+
+void PrintTo(const HugeBonusCase& k, std::ostream* os) { *os << k.name; }
+
+class HugeBonus : public ::testing::TestWithParam<HugeBonusCase> {};
+
+TEST_P(HugeBonus, TheScoreStopsAtTheEndOfAnIntAndItsBestIsStoredSo) {
+    const HugeBonusCase& k = GetParam();
+    PlayScene s;
+    s.load();
+    for (auto& entry : s.controller().landingBonuses) entry.bonusValue = k.bonus;
+    s.t.step();
+    s.unpause();
+    auto& c = s.controller();
+    s.host().sendMessage("SetScoreMultiplier", core::Value(3.0f));
+    const float heroX = s.heroObject().position().x;
+    // Three perfect landings (a streak of 3), then an ordinary one.
+    const float distances[] = {0, 0, 0, 1.0f};
+    for (std::size_t i = 0; i < std::size(distances); ++i) {
+        core::SceneObject& landed = s.t.scene().createObject("Landed" + std::to_string(i));
+        landed.setPosition({heroX + distances[i], -2, 0});
+        s.heroObject().sendMessage("ChangeScore", core::Value(&landed));
+        EXPECT_EQ(c.score, k.score) << "landing " << i + 1;
+        EXPECT_EQ(s.text("BonusLabel/Text").rfind(k.label, 0), 0u) << s.text("BonusLabel/Text");
+    }
+    s.heroObject().setParent(nullptr, true);
+    s.heroObject().setPosition({s.heroObject().position().x, -6, 0});
+    ASSERT_GT(s.stepUntil([&] { return GameControllerTestAccess::isGameOver(c); }, 120), 0) << "no game over";
+    EXPECT_EQ(s.text("GameOverCanvas/TextScore"), "分数 " + std::to_string(k.score));
+    if (k.storedBest == nothingStored) EXPECT_FALSE(s.t->prefs().hasKey(Pillarleap::Keys::highScore("PlayTest")));
+    else EXPECT_EQ(s.t->prefs().getInt(Pillarleap::Keys::highScore("PlayTest"), nothingStored), k.storedBest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , HugeBonus,
+    ::testing::Values(HugeBonusCase{"LargestBonus", std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                                    "+2147483647", std::numeric_limits<int>::max()},
+                      HugeBonusCase{"BonusThatOverflowsWithTheMultiplier", 800'000'000, std::numeric_limits<int>::max(),
+                                    "+2147483647", std::numeric_limits<int>::max()},
+                      HugeBonusCase{"MostNegativeBonus", std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),
+                                    "+-2147483648", nothingStored}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScoringLabel, TheLabelIsPutOverTheCharacterAndPlaysItsAnimation) {

@@ -171,6 +171,10 @@ void Animation::advance(float dt) {
     for (auto& s : states_) {
         if (!s->enabled) continue;
         s->time += dt * s->speed;
+        // A speed from data (a background's follows the camera) may be huge
+        // enough to overflow the time; the state starts over instead of
+        // carrying NaN into its pose.
+        if (!std::isfinite(s->time)) s->time = 0;
         const float len = s->length();
         if (s->wrapMode == WrapMode::Loop) s->time = wrapStored(s->time, len);
         else if (s->wrapMode == WrapMode::PingPong) s->time = wrapStored(s->time, 2 * len);

@@ -208,7 +208,7 @@ float AnimationClip::length() const {
 
 float AnimationClip::wrapTime(float time, WrapMode mode) const {
     const float len = length();
-    if (len <= 0) return 0;
+    if (len <= 0 || !std::isfinite(time)) return 0;
     switch (mode) {
         case WrapMode::Once:
         case WrapMode::ClampForever: return std::clamp(time, 0.0f, len);

@@ -89,7 +89,8 @@ public:
     float length() const;
     const std::vector<CurveBinding>& curves() const { return curves_; }
 
-    // Maps a state's time to a time within [0, length] under `mode`.
+    // Maps a state's time to a time within [0, length] under `mode`; a time
+    // that is not a finite number maps to 0.
     float wrapTime(float time, WrapMode mode) const;
     // Sets every bound property below `root` to its value at `clipTime`
     // (already wrapped). Curves whose path names no object, or whose target

@@ -1,6 +1,7 @@
 #include "core/anim/animation_curve.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace core {
 
@@ -20,6 +21,9 @@ float autoTangent(const std::vector<Keyframe>& keys, std::size_t i) {
 }  // namespace
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
+    // A NaN time would break the sort's ordering and every search after it.
+    for (Keyframe& k : keys_)
+        if (!std::isfinite(k.time)) k.time = 0;
     std::stable_sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
     tangents_.reserve(keys_.size());
     for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -30,6 +34,9 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(key
 
 float AnimationCurve::evaluate(float time) const {
     if (keys_.empty()) return 0;
+    // NaN fails both range checks below and would send the search past the
+    // last key; infinity is no point of the curve either.
+    if (!std::isfinite(time)) time = 0;
     if (time <= keys_.front().time) return keys_.front().value;
     if (time >= keys_.back().time) return keys_.back().value;
     // The first key after `time`; the segment runs from the key before it.

@@ -6,7 +6,9 @@
 // chosen automatically: flat at the first and last key and at local extremes,
 // otherwise the slope between the neighbouring keys, so smooth curves pass
 // through their keys without overshooting them. Before the first key the
-// curve holds the first value, after the last key the last value.
+// curve holds the first value, after the last key the last value. A time
+// that is not a finite number (NaN, an infinity), given to evaluate or as a
+// key's time, is taken as 0.
 #pragma once
 
 #include <cstdint>

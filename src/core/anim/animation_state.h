@@ -4,7 +4,8 @@
 // (`state->time = offset; state->enabled = true;`). An enabled state is
 // playing: each frame it advances by the frame time times `speed` and applies
 // its pose. Time wraps into [0, length) for Loop and [0, 2 length) for
-// PingPong as it advances, so long-running loops keep their precision.
+// PingPong as it advances, so long-running loops keep their precision. A
+// time that an advance leaves non-finite (a huge or NaN speed) starts over at 0.
 #pragma once
 
 #include <memory>

@@ -39,6 +39,19 @@
 
 namespace core {
 
+// A condition a setting's value must meet beyond fitting its type: a value
+// that breaks it is refused at load as an error of that field, "expected
+// <expected>", and the setting keeps its default.
+template <class M>
+struct FieldRule {
+    bool (*holds)(const M&);
+    const char* expected;
+};
+
+// Reals that only make sense in part of their range (a friction, a view size).
+inline constexpr FieldRule<float> nonNegative{[](const float& v) { return v >= 0; }, "a number 0 or more"};
+inline constexpr FieldRule<float> positive{[](const float& v) { return v > 0; }, "a number above 0"};
+
 template <class T>
 class TypeBuilder {
 public:
@@ -54,6 +67,19 @@ public:
     TypeBuilder& field(const char* name, M T::*member) {
         info_.fields.push_back({name, [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
                                     FieldCodec<M>::read(j, static_cast<T&>(c).*member, ctx);
+                                }});
+        return *this;
+    }
+
+    template <class M>
+    TypeBuilder& field(const char* name, M T::*member, FieldRule<M> rule) {
+        info_.fields.push_back({name, [member, rule](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                                    M value = static_cast<T&>(c).*member;
+                                    const std::size_t before = ctx.errors().size();
+                                    FieldCodec<M>::read(j, value, ctx);
+                                    if (ctx.errors().size() != before) return;
+                                    if (rule.holds(value)) static_cast<T&>(c).*member = std::move(value);
+                                    else ctx.expected(rule.expected, j);
                                 }});
         return *this;
     }

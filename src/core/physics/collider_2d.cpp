@@ -76,9 +76,9 @@ void Collider2D::setIsTrigger(bool trigger) {
 }
 
 void Collider2D::setFriction(float friction) {
-    friction_ = friction;
+    friction_ = friction >= 0 ? friction : 0;
     if (!fixture_) return;
-    fixture_->SetFriction(friction);
+    fixture_->SetFriction(friction_);
     // Touching contacts mixed the old value when they began.
     for (b2ContactEdge* e = fixture_->GetBody()->GetContactList(); e; e = e->next)
         if (e->contact->GetFixtureA() == fixture_ || e->contact->GetFixtureB() == fixture_) e->contact->ResetFriction();

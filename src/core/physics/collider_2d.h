@@ -38,6 +38,8 @@ public:
     // A trigger reports what enters it and stops nothing.
     bool isTrigger() const { return isTrigger_; }
     void setIsTrigger(bool trigger);
+    // Friction is 0 or more (Box2D mixes two as the square root of their
+    // product): a negative or NaN one is taken as 0.
     float friction() const { return friction_; }
     void setFriction(float friction);
     // Restitution: 0 stops dead, 1 bounces back at full speed.
@@ -61,7 +63,7 @@ protected:
     template <class T>
     static void describeCommon(TypeBuilder<T>& t) {
         t.template field<bool>("isTrigger", &T::isTrigger_);
-        t.template field<float>("friction", &T::friction_);
+        t.template field<float>("friction", &T::friction_, nonNegative);
         t.template field<float>("bounciness", &T::bounciness_);
         t.template field<Vec2>("offset", &T::offset_);
     }

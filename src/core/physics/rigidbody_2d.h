@@ -41,9 +41,9 @@ public:
         t.name("Rigidbody2D");
         t.field("bodyType", &Rigidbody2D::bodyType_);
         t.field("gravityScale", &Rigidbody2D::gravityScale_);
-        t.field("mass", &Rigidbody2D::mass_);
+        t.field("mass", &Rigidbody2D::mass_, positive);
         t.field("fixedRotation", &Rigidbody2D::fixedRotation_);
-        t.field("linearDamping", &Rigidbody2D::linearDamping_);
+        t.field("linearDamping", &Rigidbody2D::linearDamping_, nonNegative);
     }
 
     ~Rigidbody2D() override;

@@ -39,7 +39,7 @@ class Camera : public Component {
 public:
     static void describe(TypeBuilder<Camera>& t) {
         t.name("Camera");
-        t.field("orthographicSize", &Camera::orthographicSize);
+        t.field("orthographicSize", &Camera::orthographicSize, positive);
         t.field("backgroundColor", &Camera::backgroundColor);
         t.field("depth", &Camera::depth);
     }

@@ -1,5 +1,7 @@
 #include "core/scene/scene_loader.h"
 
+#include <exception>
+
 #include <fmt/format.h>
 
 #include "core/engine/engine.h"
@@ -168,7 +170,13 @@ void SceneLoader::readComponents(SceneObject& o, const nlohmann::json& list, Loa
                 ctx.fail(fmt::format("unknown field \"{}\" of {}", it.key(), type->name));
                 continue;
             }
-            field->read(c, it.value(), ctx);
+            // A codec that throws (a library call it did not guard) must
+            // still end as an error of this field, not escape the load.
+            try {
+                field->read(c, it.value(), ctx);
+            } catch (const std::exception& e) {
+                ctx.fail(fmt::format("could not be read: {}", e.what()));
+            }
         }
     }
 }

@@ -30,7 +30,8 @@ void FieldCodec<ClickMessage>::read(const nlohmann::json& j, ClickMessage& out, 
             else if (v.is_number_integer() && v.get<double>() >= std::numeric_limits<int>::min() &&
                      v.get<double>() <= std::numeric_limits<int>::max())
                 out.argument = Value(static_cast<int>(v.get<long long>()));
-            else if (v.is_number()) out.argument = Value(v.get<double>());
+            else if (float real = 0; jsonReal(v, real)) out.argument = Value(real);
+            else if (v.is_number()) ctx.expected("a number that fits a 32-bit real", v);
             else ctx.expected("a string, a number, true/false or null", v);
         } else {
             ctx.fail("unknown field \"" + it.key() + "\" of a click message (target, message, argument)");

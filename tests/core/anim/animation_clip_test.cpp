@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "core/anim/anim_module.h"
 #include "core/anim/animation_clip.h"
@@ -55,6 +56,25 @@ TEST(AnimationCurve, InterpolatesEachSegmentAsItsFirstKeySays) {
     }
 }
 
+TEST(AnimationCurve, ATimeThatIsNoFiniteNumberIsTakenAsZero) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    // Zero lies inside the curves: a time that is no number must neither read
+    // past the last key nor return NaN.
+    const std::vector<CurveCase> cases = {
+        {"NaN on a linear curve", {{-1, 0}, {1, 10}}, nan, 5.0f},
+        {"NaN on a smooth curve", {{-1, 0, Smooth}, {1, 10, Smooth}}, nan, 5.0f},
+        {"NaN on a constant curve", {{-1, 2, Constant}, {1, 10}}, nan, 2.0f},
+        {"+inf", {{-1, 0}, {1, 10}}, inf, 5.0f},
+        {"-inf", {{-1, 0}, {1, 10}}, -inf, 5.0f},
+        {"a key at NaN sits at 0", {{nan, 4}, {1, 10}}, 0.5f, 7.0f},
+    };
+    for (const auto& c : cases) {
+        const AnimationCurve curve(c.keys);
+        EXPECT_FLOAT_EQ(curve.evaluate(c.time), c.expected) << c.what;
+    }
+}
+
 TEST(AnimationCurve, AutomaticTangentsDoNotOvershootAnExtreme) {
     const AnimationCurve peak({{0, 0, Smooth}, {1, 5, Smooth}, {2, 0, Smooth}});
     for (float t = 0; t <= 2; t += 0.05f) EXPECT_LE(peak.evaluate(t), 5.0f) << "t=" << t;
@@ -73,6 +93,10 @@ TEST(AnimationClip, WrapTimeMapsEveryModeIntoTheClip) {
         {WrapMode::Loop, 1.0f, 0},        {WrapMode::Loop, 2.25f, 0.25f},     {WrapMode::Loop, -0.25f, 0.75f},
         {WrapMode::PingPong, 1.0f, 1},    {WrapMode::PingPong, 1.25f, 0.75f}, {WrapMode::PingPong, 2.25f, 0.25f},
         {WrapMode::PingPong, -0.25f, 0.25f},
+        {WrapMode::Once, std::numeric_limits<float>::quiet_NaN(), 0},
+        {WrapMode::Loop, std::numeric_limits<float>::infinity(), 0},
+        {WrapMode::PingPong, -std::numeric_limits<float>::infinity(), 0},
+        {WrapMode::ClampForever, std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(clip.wrapTime(c.time, c.mode), c.expected) << "mode " << static_cast<int>(c.mode) << " t=" << c.time;

@@ -2,6 +2,9 @@
 // queueing, wrap modes, speed, time scale and reaching other components.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "core/anim/anim_module.h"
 #include "core/anim/animated.h"
 #include "core/anim/animation.h"
@@ -169,6 +172,34 @@ TEST_F(Animated, LoopPingPongClampForeverAndNegativeSpeedFollowTheirWrapModes) {
     EXPECT_TRUE(anim->isPlaying("rise")) << "ClampForever keeps playing";
     EXPECT_FLOAT_EQ(x(), 10);
     EXPECT_FLOAT_EQ(clamp.time, 2);
+}
+
+TEST_F(Animated, ASpeedThatOverflowsTheTimeStartsItOverInsteadOfPosingNaN) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        WrapMode mode;
+        float speed;
+    };
+    // A scrolling background's speed is a setting times the camera's speed:
+    // either may be huge or already broken.
+    const Case cases[] = {
+        {WrapMode::Loop, std::numeric_limits<float>::quiet_NaN()}, {WrapMode::Loop, inf},
+        {WrapMode::PingPong, -inf},                                {WrapMode::ClampForever, inf},
+        {WrapMode::ClampForever, std::numeric_limits<float>::max()}, {WrapMode::Once, std::numeric_limits<float>::quiet_NaN()},
+    };
+    auto& state = anim->setDefaultClip(ramp("scroll", WrapMode::Loop));
+    for (const auto& c : cases) {
+        state.wrapMode = c.mode;
+        state.time = 0.5f;
+        anim->play();
+        state.speed = c.speed;
+        for (int frame = 1; frame <= 8; ++frame) {
+            t.step();
+            ASSERT_TRUE(std::isfinite(state.time)) << "mode " << static_cast<int>(c.mode) << " speed " << c.speed
+                                                   << " frame " << frame;
+            ASSERT_TRUE(std::isfinite(x())) << "mode " << static_cast<int>(c.mode) << " speed " << c.speed;
+        }
+    }
 }
 
 TEST_F(Animated, TimeScaleZeroFreezesAPlayingClip) {

@@ -12,6 +12,7 @@
 #include "core/physics/physics_module.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
+#include "core/render/camera.h"
 #include "core/render/offscreen_sleep.h"
 #include "render_world_support.h"
 
@@ -130,6 +131,23 @@ TEST_F(Sleeping, ComingBackIntoViewItIsWhereItWouldHaveBeen) {
     EXPECT_EQ(bodies(), 2u);
     auto* collider = far.getComponent<core::BoxCollider2D>();
     EXPECT_TRUE(collider->inWorld()) << "back in the physics world";
+}
+
+TEST_F(Sleeping, BetweenTheWakeAndTheSleepEdgesATreeKeepsWhatItWas) {
+    using System = core::OffscreenSleepSystem;
+    const float right = camera->getComponent<core::Camera>()->viewRect().max.x;
+    // The middle of the band beyond the view's right edge where a tree
+    // neither wakes nor falls asleep; each footprint below is 1 wide.
+    const float band = System::defaultMargin + System::slack + System::defaultHysteresis / 2;
+    SceneObject& awake = column("Awake", right + band + 0.5f);
+    SceneObject& asleep = column("Asleep", right + band + 0.5f + 10);
+    w.t.step(2);
+    EXPECT_FALSE(awake.sleeping()) << "awake with its near edge in the band, it stays awake";
+    ASSERT_TRUE(asleep.sleeping());
+    camera->setPosition({10, 0, -10});
+    w.t.step(2);
+    EXPECT_TRUE(asleep.sleeping()) << "asleep with its near edge in the band, it stays asleep";
+    EXPECT_FALSE(awake.sleeping());
 }
 
 TEST_F(Sleeping, TouchingASleepingTreeFromCodeWakesIt) {

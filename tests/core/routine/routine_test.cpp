@@ -38,6 +38,13 @@ public:
         co_await core::nextFrame();
         steps.push_back("after");
     }
+    // Counts into a place outside the component, readable after it is gone.
+    core::Routine ticks(int& counter) {
+        for (;;) {
+            co_await core::nextFrame();
+            ++counter;
+        }
+    }
     core::Routine throws() {
         co_await core::nextFrame();
         throw std::runtime_error("boom");
@@ -110,4 +117,36 @@ TEST(Routines, CannotStartOnAnInactiveObject) {
     o.setActive(false);
     EXPECT_EQ(w.startRoutine(w.gameSecond()), 0u);
     EXPECT_EQ(t.logCount("inactive"), 1u);
+}
+
+TEST(Routines, StoppingOneOwnersRoutinesLeavesEveryOtherOwnersRunning) {
+    struct Case {
+        const char* how;
+        void (*stop)(Waiter& owner, core::RoutineId id);
+        bool sibling;  // a second component on the owner's object still ticks
+    };
+    const Case cases[] = {
+        {"stopAllRoutines", [](Waiter& w, core::RoutineId) { w.stopAllRoutines(); }, true},
+        {"stopRoutine by id", [](Waiter& w, core::RoutineId id) { w.stopRoutine(id); }, true},
+        {"object deactivated", [](Waiter& w, core::RoutineId) { w.object().setActive(false); }, false},
+    };
+    for (const auto& c : cases) {
+        TestEngine t;
+        core::SceneObject& shared = t.scene().createObject("Shared");
+        auto& owner = shared.addComponent<Waiter>();
+        auto& sibling = shared.addComponent<Waiter>();
+        auto& other = t.scene().createObject("Other").addComponent<Waiter>();
+        int ownerTicks = 0, siblingTicks = 0, otherTicks = 0;
+        const core::RoutineId id = owner.startRoutine(owner.ticks(ownerTicks));
+        sibling.startRoutine(sibling.ticks(siblingTicks));
+        other.startRoutine(other.ticks(otherTicks));
+        t.step(2);
+        ASSERT_EQ(ownerTicks, 2) << c.how;
+        c.stop(owner, id);
+        t.step(3);
+        EXPECT_EQ(ownerTicks, 2) << c.how << ": the stopped owner's routine";
+        EXPECT_EQ(otherTicks, 5) << c.how << ": another object's routine";
+        EXPECT_EQ(siblingTicks, c.sibling ? 5 : 2) << c.how << ": another owner on the same object";
+        EXPECT_EQ(t->routines().running(), c.sibling ? 2u : 1u) << c.how;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "core/audio/audio_device.h"
 #include "core/audio/audio_module.h"
+#include "core/physics/physics_module.h"
 #include "core/render/render_device.h"
 #include "core/render/render_module.h"
 #include "support/probe.h"
@@ -53,6 +54,7 @@ TEST_P(BrokenScene, IsRefusedWholeWithAnErrorNamingFileAndField) {
     // Sounds and pictures are named assets: their loaders must be there for a missing one to be told apart.
     core::installRendering(t.engine(), core::RenderDevice::createOffscreen(16, 16, t->log()));
     core::installAudio(t.engine(), core::AudioDevice::openNull(t->log()));
+    core::installPhysics(t.engine());
     t.loadScene(R"({"objects": [{"name": "Before"}]})", "Before");
     EXPECT_FALSE(t->scenes().loadFromJson("Broken", c.json, "scenes/Broken.json"));
     ASSERT_FALSE(t->scenes().lastErrors().empty());
@@ -98,7 +100,23 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"UnknownObjectKey", R"({"objects": [{"nmae": "Good"}]})", "/objects/0/nmae", "unknown field"},
         BrokenCase{"NumberBeyondAnyReal", R"({"objects": [{"components": [{"type": "Probe", "speed": 1e300}]}]})",
                    "/objects/0/components/0/speed", "a number that fits a 32-bit real"},
+        BrokenCase{"NumberJustBeyondAReal", R"({"objects": [{"position": [0, -1e39]}]})", "/objects/0/position/1",
+                   "a number that fits a 32-bit real"},
         BrokenCase{"NumberBeyondADouble", R"({"objects": [{"position": [3e400, 0]}]})", "Broken.json", "not valid JSON"},
+        BrokenCase{"ColourByName", R"({"objects": [{"name": "Good", "components": [{"type": "Probe", "tint": "red"}]}]})",
+                   "/objects/0/components/0/tint", "expected a colour"},
+        // Settings that fit their type yet mean nothing physically.
+        BrokenCase{"NegativeFriction",
+                   R"({"objects": [{"name": "Good", "components": [{"type": "BoxCollider2D", "friction": -1}]}]})",
+                   "/objects/0/components/0/friction", "expected a number 0 or more"},
+        BrokenCase{"ZeroViewSize", R"({"objects": [{"components": [{"type": "Camera", "orthographicSize": 0}]}]})",
+                   "/objects/0/components/0/orthographicSize", "expected a number above 0"},
+        BrokenCase{"NegativeViewSize", R"({"objects": [{"components": [{"type": "Camera", "orthographicSize": -5}]}]})",
+                   "/objects/0/components/0/orthographicSize", "expected a number above 0"},
+        BrokenCase{"ZeroMass", R"({"objects": [{"components": [{"type": "Rigidbody2D", "mass": 0}]}]})",
+                   "/objects/0/components/0/mass", "expected a number above 0"},
+        BrokenCase{"NegativeDamping", R"({"objects": [{"components": [{"type": "Rigidbody2D", "linearDamping": -2}]}]})",
+                   "/objects/0/components/0/linearDamping", "expected a number 0 or more"},
         BrokenCase{"NoObjectsList", R"({"object": []})", "/object", "unknown field"}),
     [](const auto& info) { return std::string(info.param.name); });
 

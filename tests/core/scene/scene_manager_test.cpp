@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProjectCase{"DuplicateScene", R"({"scenes": ["Game", "Menu", "Game"]})",
                                 "/scenes/2: scene \"Game\" is listed twice"},
                     ProjectCase{"SceneNotAName", R"({"scenes": [3]})", "/scenes/0: expected a scene name"},
+                    ProjectCase{"EmptySceneName", R"({"scenes": [""]})", "/scenes/0: a scene needs a name"},
                     ProjectCase{"BadWindow", R"({"window": {"width": -5}})", "/window/width: expected a whole number"},
                     ProjectCase{"BadInput", R"({"input": {"Jump": "Space"}})", "/input/Jump: expected a list"},
                     ProjectCase{"UnknownKey", R"({"scene": []})", "/scene: unknown field"},

@@ -231,6 +231,7 @@ TEST(UiButtonData, BadClickMessagesFailTheLoadNamingWhere) {
         const char* expectedError;
     } cases[] = {
         {R"({"target": "Controller", "message": "LoadLevel", "argument": {"level": 1}})", "a string, a number"},
+        {R"({"target": "Controller", "message": "LoadLevel", "argument": 1e39})", "a number that fits a 32-bit real"},
         {R"({"target": "Controller"})", "needs a \"message\""},
         {R"({"message": "LoadLevel", "delay": 2})", "unknown field \"delay\""},
         {R"({"target": "Nowhere", "message": "LoadLevel"})", "Nowhere"},
