@@ -133,6 +133,10 @@ inline double statusBytes(const char* field) {
 inline double residentBytes() { return statusBytes("VmRSS"); }
 inline double peakResidentBytes() { return statusBytes("VmHWM"); }
 // Bytes the C heap has handed out and not taken back (operator new and Box2D's b2Alloc both end here).
-inline double heapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
+// Large blocks are mapped on their own, outside the arena's count: both are added.
+inline double heapBytesInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
 
 }  // namespace bench_support
