@@ -7,7 +7,9 @@
 // the character carried by its column, the camera), stepped alone, recorded
 // and verified window by window (see frame_window.h). Every frame checks
 // that the character is alive and on a column. One fixed step per frame
-// (0.02 s frames), so a frame compares with one step.
+// (0.02 s frames), so a frame compares with one step; and the 21 columns
+// again at the game's own 1/60 s frames (0.02 s steps in 5 of 6 frames),
+// the figure the peers in bench/peers/ run.
 #include <map>
 #include <memory>
 #include <string>
@@ -23,9 +25,11 @@ namespace {
 constexpr int windowFrames = 500;
 constexpr int windows = 15;
 
-void gameFrame(benchmark::State& state, int columns) {
+void gameFrame(benchmark::State& state, int columns, double frameTime) {
     const auto start = std::chrono::steady_clock::now();
-    auto engine = bench_support::makeGameEngine();
+    bench_support::GameEngineOptions options;
+    options.fixedFrameTime = frameTime;
+    auto engine = bench_support::makeGameEngine(std::move(options));
     bench_support::loadGame(*engine, columns);
     const double setup = bench_support::seconds(std::chrono::steady_clock::now() - start);
     engine->step(200);  // warmed, so the first size measured pays no more for cold caches than the others
@@ -56,16 +60,21 @@ void gameFrame(benchmark::State& state, int columns) {
     state.counters["dynamicMovesPerStep"] = static_cast<double>(counts.dynamicMoves) / steps;
     state.counters["objects"] = static_cast<double>(engine->scene().objectCount());
     state.counters["setupSeconds"] = setup;
+    state.counters["stepsPerFrame"] = steps / windowFrames;  // of the last window
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int columns : {21, 200, 1000, 10000, 100000})
-        benchmark::RegisterBenchmark(("BM_GameFrame/" + std::to_string(columns)).c_str(), gameFrame, columns)
+        benchmark::RegisterBenchmark(("BM_GameFrame/" + std::to_string(columns)).c_str(), gameFrame, columns, 0.02)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_GameFrame60/21", gameFrame, 21, 1.0 / 60.0)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
