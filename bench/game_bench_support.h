@@ -79,9 +79,9 @@ inline int countColumns(core::Engine& engine) {
 // Loads "Game" and lets its controller make `columns` columns at set-up, all
 // moving (a chance above 1), pickups included as it places them; then starts
 // the run. Afterwards the controller's look-ahead is back to the scene's own,
-// so no further column is made while the camera stays within it. The death
-// line is put below the lowest a column can bob: the character, carried by
-// the first column, stays alive wherever that column's phase takes it.
+// so no further column is made while the camera stays within it. The game's
+// own death line stays: characterOnColumn() tells whether the character
+// still stands.
 inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns) {
     if (!engine.scenes().loadNow("Game")) {
         std::fprintf(stderr, "bench: the Game scene did not load\n");
@@ -95,7 +95,6 @@ inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns
     const int lookAhead = controller->precreateColumns;
     controller->movingColumnChance = 2;
     controller->precreateColumns = columns - 1;  // set-up makes one, then this many
-    controller->deathLineHeight = controller->columnHeightRange.x - 10;
     engine.step(1);
     controller->precreateColumns = lookAhead;
     controller->object().sendMessage("Unpause");

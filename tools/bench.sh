@@ -7,13 +7,15 @@
 # every program to those processors (taskset -c, e.g. "6,7" on a quiet
 # pair); PL_BENCH_LIVE_HOURS (default 10) is the latest point of the live
 # frame (10 simulated hours run forward: about half a minute per skill).
+# `tools/bench.sh --table` only writes the table again from the last output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build-release}"
+out="$build_dir/bench-results"
+if [ "${1:-}" != "--table" ]; then
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPL_BUILD_BENCH=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 
-out="$build_dir/bench-results"
 mkdir -p "$out"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export PL_BENCH_LIVE_HOURS="${PL_BENCH_LIVE_HOURS:-10}"
@@ -24,6 +26,7 @@ for name in game_frame live_frame kernel autoplay cold_start stall render prefs_
     echo "== $name" >&2
     "${pin[@]}" "$exe" --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
 done
+fi
 
 python3 - "$out" bench/results.md <<'PY'
 import datetime, json, os, platform, subprocess, sys
@@ -127,7 +130,8 @@ for key, text in cases:
 auto = load("autoplay")["BM_AutoplayHour"]
 speed = auto["simulatedPerWallSecond"]
 row(f"Headless autoplay, one core ({auto['simulatedSeconds']:.0f} simulated s in {auto['wallSeconds']:.1f} wall s)",
-    f"{speed:,.0f} simulated s / wall s", "real time: 1", f"{speed:,.0f}×", "≥ 2,000×", speed >= 2000)
+    f"{speed:,.0f} simulated s / wall s", "real time: 1", f"{speed:,.0f}×",
+    "≥ 8,000× (the 3,600-s target; whole-process figures in the README)", speed >= 8000)
 
 cold = load("cold_start")["BM_ColdStart"]
 row("Cold start to the first drawn MainMenu frame, fresh store (headless `--frames 1 --screenshot`; "
