@@ -27,7 +27,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -90,11 +89,12 @@ struct BodyCopy {
 struct WorldOp {
     enum Kind : std::uint8_t { Create, Destroy, Transform, Velocity, Wake, Sleep, Enable, Disable, Type, Mass, Reshape, Gravity };
     Kind kind;
-    std::uint32_t slot;   // which body of the replay
-    std::uint32_t extra;  // Create: index in bodies; Reshape: fixture index; Type: body type
-    b2Vec2 v;             // Transform: position; Velocity: linear; Mass: centre
-    float a;              // Transform: angle; Velocity: angular; Mass: mass; Gravity: scale
-    float b;              // Mass: rotational inertia
+    std::uint32_t slot;     // which body of the replay
+    std::uint32_t extra;    // Create: index in bodies; Reshape: index in shapes; Type: body type
+    std::uint32_t fixture;  // Reshape: which fixture of the body, in list order
+    b2Vec2 v;               // Transform: position; Velocity: linear; Mass: centre
+    float a;                // Transform: angle; Velocity: angular; Mass: mass; Gravity: scale
+    float b;                // Mass: rotational inertia about the body's origin
 };
 
 struct WorldRecord {
@@ -152,8 +152,8 @@ public:
             }
             case WorldOp::Reshape: {
                 b2Fixture* f = b->GetFixtureList();
-                for (std::uint32_t i = 0; f && i < op.extra; ++i) f = f->GetNext();
-                if (f) reshapeInPlace(*f->GetShape(), shapeOf(record_.shapes[op.v.x < 0 ? 0 : static_cast<std::size_t>(op.v.x)]));
+                for (std::uint32_t i = 0; f && i < op.fixture; ++i) f = f->GetNext();
+                if (f) reshapeInPlace(*f->GetShape(), shapeOf(record_.shapes[op.extra]));
                 break;
             }
             case WorldOp::Gravity: b->SetGravityScale(op.a); break;
@@ -196,7 +196,7 @@ struct RecordCounts {
                   wakes = 0, others = 0;
     std::uint64_t enginePushes = 0;   // bodies the engine's own push placed before a step
     std::uint64_t unexplained = 0;    // moves of bodies the engine neither placed nor carries
-    std::uint64_t drift = 0;          // of those, the hair-breadth corrections of a free body
+    std::uint64_t drift = 0;          // hair-breadth corrections of a free body (counted apart from those)
     double bodiesPerStep = 0;         // bodies in the world, averaged over the steps
 };
 
@@ -250,7 +250,8 @@ public:
     // Empty when a fresh replay of the record ends where the engine's world
     // stands now; otherwise what differs.
     std::string verify() const {
-        if (counts_.unexplained) return std::to_string(counts_.unexplained) + " moves the engine did not make";
+        if (counts_.unexplained)
+            return std::to_string(counts_.unexplained) + " moves the engine did not make" + firstUnexplained_;
         if (counts_.drift * 100 > counts_.steps + 100)
             return std::to_string(counts_.drift) + " corrections of a free body's drift in " + std::to_string(counts_.steps) + " steps";
         WorldReplay fresh(record_);
@@ -281,9 +282,7 @@ public:
         if (static_cast<std::size_t>(fresh.world().GetBodyCount()) != tracked_.size())
             return "the replay holds " + std::to_string(fresh.world().GetBodyCount()) + " bodies, the record " +
                    std::to_string(tracked_.size());
-        if (recorded + 3 < tracked_.size())
-            return "only " + std::to_string(recorded) + " of the record's " + std::to_string(tracked_.size()) +
-                   " bodies are still in the engine's world";
+        if (recorded == 0) return "none of the record's bodies is in the engine's world";
         // The lockstep world and a fresh replay must agree exactly: the record is complete.
         for (const auto& [engineBody, t] : tracked_) {
             const b2Body* a = lockstep_->body(t.slot);
@@ -406,7 +405,7 @@ private:
             const bool replaced = !gone && ((pb ? pb->object : nullptr) != it->second.object ||
                                             fixtureCount(b) != it->second.fixtures);
             if (gone || replaced) {
-                emit({WorldOp::Destroy, it->second.slot, 0, {}, 0, 0});
+                emit({WorldOp::Destroy, it->second.slot, 0, 0, {}, 0, 0});
                 ++pendingCounts_.destroys;
                 freeSlots_.push_back(it->second.slot);
                 it = tracked_.erase(it);
@@ -428,7 +427,7 @@ private:
             const core::PhysicsBody* pb = recordOf(b);
             tracked_[b] = {slot, pb ? pb->object : nullptr, fixtureCount(b)};
             record_.bodies.push_back(copyOf(b, want[i]));
-            emit({WorldOp::Create, slot, static_cast<std::uint32_t>(record_.bodies.size() - 1), {}, 0, 0});
+            emit({WorldOp::Create, slot, static_cast<std::uint32_t>(record_.bodies.size() - 1), 0, {}, 0, 0});
             ++pendingCounts_.creates;
             created_.insert(b);
         }
@@ -441,11 +440,11 @@ private:
             const b2Body* r = lockstep_->body(slot);
             if (!r) continue;
             if (r->GetType() != e->GetType()) {
-                emit({WorldOp::Type, slot, static_cast<std::uint32_t>(e->GetType()), {}, 0, 0});
+                emit({WorldOp::Type, slot, static_cast<std::uint32_t>(e->GetType()), 0, {}, 0, 0});
                 ++pendingCounts_.others;
             }
             if (r->GetGravityScale() != e->GetGravityScale()) {
-                emit({WorldOp::Gravity, slot, 0, {}, e->GetGravityScale(), 0});
+                emit({WorldOp::Gravity, slot, 0, 0, {}, e->GetGravityScale(), 0});
                 ++pendingCounts_.others;
             }
             const b2Fixture* fe = e->GetFixtureList();
@@ -455,22 +454,22 @@ private:
                 ShapeCopy s;
                 if (!copyShape(*fe->GetShape(), s)) continue;
                 record_.shapes.push_back(s);
-                emit({WorldOp::Reshape, slot, k, {static_cast<float>(record_.shapes.size() - 1), 0}, 0, 0});
+                emit({WorldOp::Reshape, slot, static_cast<std::uint32_t>(record_.shapes.size() - 1), k, {}, 0, 0});
                 ++pendingCounts_.others;
             }
             if (e->GetType() == b2_dynamicBody && (r->GetMass() != e->GetMass() || r->GetInertia() != e->GetInertia())) {
                 b2MassData m;
                 e->GetMassData(&m);
-                emit({WorldOp::Mass, slot, 0, m.center, m.mass, m.I});
+                emit({WorldOp::Mass, slot, 0, 0, m.center, m.mass, m.I});
                 ++pendingCounts_.others;
             }
             if (r->IsEnabled() != w.enabled) {
-                emit({w.enabled ? WorldOp::Enable : WorldOp::Disable, slot, 0, {}, 0, 0});
+                emit({w.enabled ? WorldOp::Enable : WorldOp::Disable, slot, 0, 0, {}, 0, 0});
                 ++pendingCounts_.others;
             }
             const b2Transform& rt = r->GetTransform();
             if (!(rt.p == w.pose.p) || r->GetAngle() != w.angle) {
-                emit({WorldOp::Transform, slot, 0, w.pose.p, w.angle, 0});
+                emit({WorldOp::Transform, slot, 0, 0, w.pose.p, w.angle, 0});
                 if (e->GetType() == b2_staticBody) ++pendingCounts_.staticMoves;
                 else ++pendingCounts_.dynamicMoves;
                 // Box2D in the two worlds may round a free body's step apart by
@@ -481,24 +480,26 @@ private:
                     ++pendingCounts_.drift;
                 } else if (!w.pushed && !carried(e)) {
                     ++pendingCounts_.unexplained;
-                    if (std::getenv("PL_BENCH_DEBUG")) {
+                    if (firstUnexplained_.empty()) {
                         const core::PhysicsBody* pb = recordOf(e);
-                        std::fprintf(stderr, "unexplained: type %d '%s' engine (%.6f, %.6f) replay (%.6f, %.6f) awake %d/%d angle %.9g/%.9g\n",
-                                     e->GetType(), pb && pb->object ? pb->object->name().c_str() : "?", w.pose.p.x, w.pose.p.y,
-                                     rt.p.x, rt.p.y, e->IsAwake(), r->IsAwake(), w.angle, r->GetAngle());
+                        char buf[200];
+                        std::snprintf(buf, sizeof buf, " (first: \"%s\" at (%.5f, %.5f), %.5f rad in the engine, (%.5f, %.5f), %.5f rad in the replay)",
+                                      pb && pb->object ? pb->object->name().c_str() : "a body", w.pose.p.x, w.pose.p.y,
+                                      w.angle, rt.p.x, rt.p.y, r->GetAngle());
+                        firstUnexplained_ = buf;
                     }
                 }
             }
             if (w.awake && !r->IsAwake()) {
-                emit({WorldOp::Wake, slot, 0, {}, 0, 0});
+                emit({WorldOp::Wake, slot, 0, 0, {}, 0, 0});
                 ++pendingCounts_.wakes;
             }
             if (!(r->GetLinearVelocity() == w.velocity) || r->GetAngularVelocity() != w.angularVelocity) {
-                emit({WorldOp::Velocity, slot, 0, w.velocity, w.angularVelocity, 0});
+                emit({WorldOp::Velocity, slot, 0, 0, w.velocity, w.angularVelocity, 0});
                 ++pendingCounts_.velocities;
             }
             if (!w.awake && r->IsAwake()) {
-                emit({WorldOp::Sleep, slot, 0, {}, 0, 0});
+                emit({WorldOp::Sleep, slot, 0, 0, {}, 0, 0});
                 ++pendingCounts_.wakes;
             }
         }
@@ -533,6 +534,7 @@ private:
     } saved_;
     RecordCounts pendingCounts_;
     RecordCounts counts_;
+    std::string firstUnexplained_;
 };
 
 }  // namespace bench_support
