@@ -45,6 +45,8 @@ def run_timed(args, env=None):
 
 
 def frames(args):
+    if not shutil.which("love"):
+        sys.exit("run.py: LÖVE is not installed (Debian package love)")
     build = os.path.join(root, args.build)
     bench = os.path.join(build, "bench", "game_frame_bench")
     peers = {
