@@ -6,7 +6,10 @@
 // Box2D body and fixture in the world. The body count of the world is checked for each. Heap bytes come from the C heap's
 // own count (operator new and Box2D's allocations both land there), resident
 // bytes from /proc/self/status.
+#include <cstddef>
+
 #include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
 
 #include "core/render/offscreen_sleep.h"
 #include "core/scene/templates.h"
@@ -15,6 +18,23 @@
 namespace {
 
 constexpr int copies = 5000;
+
+// The blocks Box2D 2.4's block allocator hands out for one column's body:
+// the body, its fixture, the fixture's polygon and its broad-phase proxy,
+// each rounded up to the allocator's size class, and the proxy's node in
+// the broad-phase tree (an array that grows by doubling). A column that
+// falls asleep gives these back to Box2D's pool, not to the C heap: the
+// heap figures of awake and asleep copies differ by little for that reason.
+std::size_t box2dBytesPerColumn() {
+    constexpr std::size_t classes[] = {16, 32, 64, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640};
+    auto rounded = [&](std::size_t n) {
+        for (std::size_t c : classes)
+            if (n <= c) return c;
+        return n;
+    };
+    return rounded(sizeof(b2Body)) + rounded(sizeof(b2Fixture)) + rounded(sizeof(b2PolygonShape)) +
+           rounded(sizeof(b2FixtureProxy)) + sizeof(b2TreeNode);
+}
 
 void perObject(benchmark::State& state, const char* templateName, bool awake) {
     for (auto _ : state) {
@@ -58,6 +78,7 @@ void perObject(benchmark::State& state, const char* templateName, bool awake) {
         state.counters["rssBytesPerObject"] = rss / copies;
         state.counters["sceneObjects"] = static_cast<double>(engine->scene().objectCount());
         state.counters["bodiesAdded"] = static_cast<double>(bodies);
+        state.counters["box2dBlockBytesPerColumn"] = static_cast<double>(box2dBytesPerColumn());
         engine.reset();
         state.ResumeTiming();
     }

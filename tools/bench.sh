@@ -170,7 +170,8 @@ for key, text in (("MovingColumnAwake", "MovingColumn awake (with its Box2D body
                   ("MovingColumnAsleep", "MovingColumn asleep (out of the Box2D world)"),
                   ("ColumnAwake", "Column (static) awake"), ("ColumnAsleep", "Column (static) asleep")):
     m = mem[f"perObject/BM_{key}"]
-    row(f"Memory per {text}: template copy, 3 objects and components", f"{m['heapBytesPerObject'] / 1024:.2f} KiB heap "
+    blocks = f"; its body's Box2D blocks {m['box2dBlockBytesPerColumn']:.0f} B, pooled by Box2D once asleep" if "Awake" in key else ""
+    row(f"Memory per {text}: template copy, 3 objects and components{blocks}", f"{m['heapBytesPerObject'] / 1024:.2f} KiB heap "
         f"({m['rssBytesPerObject'] / 1024:.1f} KiB resident)", f"empty scene object {me['heapBytesPerObject']:.0f} B heap",
         f"{m['heapBytesPerObject'] / me['heapBytesPerObject']:.1f}×", "reported", None)
 samples = ", ".join(f"{k[len('rssMiB_at_'):]}: {v:.1f}" for k, v in sorted(auto.items(), key=lambda kv: kv[0])
