@@ -24,6 +24,7 @@ namespace {
 
 constexpr int windowFrames = 500;
 constexpr int windows = 15;
+bool anyFault = false;  // a row measured other work: the program fails (CTest runs it)
 
 void gameFrame(benchmark::State& state, int columns, double frameTime) {
     const auto start = std::chrono::steady_clock::now();
@@ -41,6 +42,7 @@ void gameFrame(benchmark::State& state, int columns, double frameTime) {
                 *engine, windowFrames, [] {}, [&] { return bench_support::characterOnColumn(*engine); });
             if (!w.fault.empty()) {
                 state.SkipWithError(w.fault.c_str());
+                anyFault = true;
                 return;
             }
             frame.push_back(w.engineMicros());
@@ -79,5 +81,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return anyFault ? 1 : 0;
 }

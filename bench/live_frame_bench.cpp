@@ -5,7 +5,8 @@
 // effects, deaths and restarts. Measured at the start (the first ten
 // simulated minutes), after one simulated hour and, with
 // PL_BENCH_LIVE_HOURS=10 in the environment, after ten (2.16 M frames run
-// forward untimed first). Each point is ten windows of one simulated minute;
+// forward untimed first). Each point is ten windows of one simulated minute
+// (PL_BENCH_LIVE_WINDOWS sets how many);
 // every window is recorded and replayed on a bare Box2D world with the same
 // bodies and the same moves (see frame_window.h), and reported as medians
 // per frame. The bot's own look at the screen runs between frames, untimed.
@@ -26,7 +27,8 @@ namespace {
 
 constexpr int framesPerSecond = 60;
 constexpr int windowFrames = 60 * framesPerSecond;  // one simulated minute
-constexpr int windowsPerPoint = 10;
+int windowsPerPoint = 10;  // PL_BENCH_LIVE_WINDOWS sets another (CTest runs 2)
+bool anyFault = false;     // a point measured other work: the program fails
 
 struct LiveGame {
     std::unique_ptr<core::Engine> engine;
@@ -87,6 +89,7 @@ void liveFrame(benchmark::State& state, double skill, int hours) {
             g.frames += windowFrames;
             if (!w.fault.empty()) {
                 state.SkipWithError(w.fault.c_str());
+                anyFault = true;
                 return;
             }
             frame.push_back(w.engineMicros());
@@ -107,6 +110,7 @@ void liveFrame(benchmark::State& state, double skill, int hours) {
     // The game was really played in the windows: the bot jumped and landed.
     if (after.jumps == before.jumps || after.landings == before.landings) {
         state.SkipWithError("no jump or no landing in the measured windows: not live play");
+        anyFault = true;
         return;
     }
     if (hours == 0) g.firstTenMinutes = frame;
@@ -141,6 +145,7 @@ void liveFrame(benchmark::State& state, double skill, int hours) {
 int main(int argc, char** argv) {
     const char* hoursText = std::getenv("PL_BENCH_LIVE_HOURS");
     const int longest = hoursText ? std::atoi(hoursText) : 1;
+    if (const char* w = std::getenv("PL_BENCH_LIVE_WINDOWS"); w && std::atoi(w) > 0) windowsPerPoint = std::atoi(w);
     for (double skill : {1.0, 0.7}) {
         for (int hours : {0, 1, 10}) {
             if (hours > longest) continue;
@@ -156,5 +161,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return anyFault ? 1 : 0;
 }
