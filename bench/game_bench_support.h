@@ -1,8 +1,8 @@
 // What the game benchmarks share: an engine built the way the executable
 // builds it (standard modules, offscreen output, silent audio, every game
 // component), the real "Game" scene grown to a chosen number of columns by
-// the controller's own column creation, a bare Box2D copy of its world, and
-// the process's memory figures.
+// the controller's own column creation, the game-state checks every frame
+// benchmark makes, and the process's memory figures.
 #pragma once
 
 #include <chrono>
@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 
 #include <box2d/box2d.h>
@@ -21,8 +20,19 @@
 #include "core/engine/standard_modules.h"
 #include "core/physics/physics_system.h"
 #include "objects/column.h"
+#include "objects/player.h"
 #include "play/game_components.h"
 #include "play/game_controller.h"
+
+// Read-only looks at the game state the benchmarks check (the classes' own test seams).
+namespace Pillarleap {
+struct GameControllerTestAccess {
+    static bool isGameOver(const PLPGameController& c) { return c.isGameOver; }
+};
+struct PlayerTestAccess {
+    static bool isDead(const PLPPlayer& p) { return p.isDead; }
+};
+}  // namespace Pillarleap
 
 namespace bench_support {
 
@@ -66,57 +76,13 @@ inline int countColumns(core::Engine& engine) {
     return n;
 }
 
-// A world of its own with a copy of every body and fixture of `source`, in
-// the same poses, velocities and states.
-inline std::unique_ptr<b2World> copyWorld(const b2World& source) {
-    auto world = std::make_unique<b2World>(source.GetGravity());
-    for (const b2Body* b = source.GetBodyList(); b; b = b->GetNext()) {
-        b2BodyDef def;
-        def.type = b->GetType();
-        def.position = b->GetPosition();
-        def.angle = b->GetAngle();
-        def.linearVelocity = b->GetLinearVelocity();
-        def.angularVelocity = b->GetAngularVelocity();
-        def.linearDamping = b->GetLinearDamping();
-        def.angularDamping = b->GetAngularDamping();
-        def.allowSleep = b->IsSleepingAllowed();
-        def.awake = b->IsAwake();
-        def.fixedRotation = b->IsFixedRotation();
-        def.bullet = b->IsBullet();
-        def.enabled = b->IsEnabled();
-        def.gravityScale = b->GetGravityScale();
-        b2Body* copy = world->CreateBody(&def);
-        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-            b2FixtureDef fd;
-            fd.shape = f->GetShape();
-            fd.friction = f->GetFriction();
-            fd.restitution = f->GetRestitution();
-            fd.density = f->GetDensity();
-            fd.isSensor = f->IsSensor();
-            fd.filter = f->GetFilterData();
-            copy->CreateFixture(&fd);
-        }
-        if (def.type == b2_dynamicBody) {
-            b2MassData mass;
-            b->GetMassData(&mass);
-            copy->SetMassData(&mass);
-        }
-    }
-    return world;
-}
-
 // Loads "Game" and lets its controller make `columns` columns at set-up, all
 // moving (a chance above 1), pickups included as it places them; then starts
 // the run. Afterwards the controller's look-ahead is back to the scene's own,
-// so no further column is made while the camera stays within it. With
-// `everyBody`, it receives a copy of the physics world as it stands right
-// after set-up, every column in it, before any tree falls asleep far from
-// the camera: the bare reference a frame is measured against.
-// `movingBodies` receives the places, in that copy's body list, of the
-// columns that bob.
-inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns,
-                                               std::unique_ptr<b2World>* everyBody = nullptr,
-                                               std::set<int>* movingBodies = nullptr) {
+// so no further column is made while the camera stays within it. The game's
+// own death line stays: characterOnColumn() tells whether the character
+// still stands.
+inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns) {
     if (!engine.scenes().loadNow("Game")) {
         std::fprintf(stderr, "bench: the Game scene did not load\n");
         std::abort();
@@ -130,20 +96,25 @@ inline Pillarleap::PLPGameController* loadGame(core::Engine& engine, int columns
     controller->movingColumnChance = 2;
     controller->precreateColumns = columns - 1;  // set-up makes one, then this many
     engine.step(1);
-    if (everyBody) *everyBody = copyWorld(engine.system<core::PhysicsSystem>()->world());
-    if (movingBodies) {
-        int index = 0;
-        for (b2Body* b = engine.system<core::PhysicsSystem>()->world().GetBodyList(); b;
-             b = b->GetNext(), ++index) {
-            const auto* record = reinterpret_cast<const core::PhysicsBody*>(b->GetUserData().pointer);
-            const auto* column = record && record->object ? record->object->getComponent<Pillarleap::PLPColumn>() : nullptr;
-            if (column && column->movingColumn) movingBodies->insert(index);
-        }
-    }
     controller->precreateColumns = lookAhead;
     controller->object().sendMessage("Unpause");
     engine.step(2);
     return controller;
+}
+
+// Empty when the character is alive and stands on (is carried by) a column;
+// otherwise what is wrong: a frame of a dead or falling character is other work.
+inline std::string characterOnColumn(core::Engine& engine) {
+    auto* controller = controllerOf(engine);
+    if (!controller) return "no game controller";
+    if (Pillarleap::GameControllerTestAccess::isGameOver(*controller)) return "the game is over";
+    core::SceneObject* player = engine.scene().findWithTag("Player");
+    if (!player) return "no character";
+    const auto* p = player->getComponent<Pillarleap::PLPPlayer>();
+    if (!p || Pillarleap::PlayerTestAccess::isDead(*p)) return "the character is dead";
+    if (!player->parent() || !player->parent()->getComponent<Pillarleap::PLPColumn>())
+        return "the character is not on a column";
+    return {};
 }
 
 inline double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -161,6 +132,10 @@ inline double statusBytes(const char* field) {
 inline double residentBytes() { return statusBytes("VmRSS"); }
 inline double peakResidentBytes() { return statusBytes("VmHWM"); }
 // Bytes the C heap has handed out and not taken back (operator new and Box2D's b2Alloc both end here).
-inline double heapBytesInUse() { return static_cast<double>(mallinfo2().uordblks); }
+// Large blocks are mapped on their own, outside the arena's count: both are added.
+inline double heapBytesInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
 
 }  // namespace bench_support

@@ -1,9 +1,14 @@
 // The kernel's own costs: one named-message dispatch (and the heap
-// allocations it makes, counted by this program's own operator new), and one
-// frame of many objects with a trivial per-frame step.
+// allocations it makes, counted by this program's own operator new) in the
+// case a per-object memory of the last message helps (the same message
+// again) and in the cases it cannot (two messages in turn, a name longer
+// than 16 bytes, a type with many operations, messages to many objects in
+// turn), beside a direct virtual call; and one frame of many objects with a
+// trivial per-frame step.
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +63,69 @@ core::EngineConfig quietConfig() {
     return c;
 }
 
+// A type with many operations, as the game's controller has (17): the one
+// asked for is found among all of them.
+class Busy : public core::Component {
+public:
+    static void describe(core::TypeBuilder<Busy>& t) {
+        t.name("Busy");
+        t.op("ChangeScore", &Busy::Add);
+        t.op("UpdateScore", &Busy::Add);
+        t.op("LevelUp", &Busy::Add);
+        t.op("SetScoreMultiplier", &Busy::Add);
+        t.op("Pause", &Busy::Add);
+        t.op("Unpause", &Busy::Add);
+        t.op("GameOver", &Busy::Add);
+        t.op("Restart", &Busy::Add);
+        t.op("MainMenu", &Busy::Add);
+        t.op("Continue", &Busy::Add);
+        t.op("ChangeContinues", &Busy::Add);
+        t.op("SetPlayer", &Busy::Add);
+        t.op("StartJump", &Busy::Add);
+        t.op("EndJump", &Busy::Add);
+        t.op("RescalePlayer", &Busy::Add);
+        t.op("ActivatePowerup", &Busy::Add);
+        t.op("SaveStats", &Busy::Add);
+        t.op("AddToTheRunningTotalOfPoints", &Busy::Add);  // 28 bytes
+        t.op("Sub", &Busy::Sub);
+    }
+    void Add(int n) { total += n; }
+    void Sub(int n) { total -= n; }
+    int total = 0;
+};
+
+struct DispatchCase {
+    const char* names[2];  // sent in turn (the second empty: one name over and over)
+    int objects;           // receivers sent to in turn
+};
+
+// Sends `names` in turn to `objects` objects in turn, each holding Quiet,
+// Busy and Quiet components: one of three answers.
+void BM_Dispatch(benchmark::State& state, DispatchCase c) {
+    core::Engine engine(quietConfig());
+    std::vector<core::SceneObject*> targets;
+    for (int i = 0; i < c.objects; ++i) {
+        auto& o = engine.scene().createObject("Target");
+        o.addComponent<Quiet>();
+        o.addComponent<Busy>();
+        o.addComponent<Quiet>();
+        targets.push_back(&o);
+    }
+    const int names = c.names[1] ? 2 : 1;
+    const core::Value arg(1.0f);
+    for (auto* o : targets)
+        for (int n = 0; n < names; ++n) o->sendMessage(c.names[n], arg);  // first-use caches filled outside the count
+    const std::size_t allocationsBefore = allocationCount;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        targets[i % targets.size()]->sendMessage(c.names[(i / targets.size()) % names], arg);
+        ++i;
+    }
+    const std::size_t allocations = allocationCount - allocationsBefore;
+    benchmark::DoNotOptimize(targets.front()->getComponent<Busy>()->total);
+    state.counters["allocsPerSend"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
 void BM_MessageDispatch(benchmark::State& state) {
     core::Engine engine(quietConfig());
     auto& o = engine.scene().createObject("Target");
@@ -76,6 +144,11 @@ void BM_MessageDispatch(benchmark::State& state) {
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MessageDispatch);
+BENCHMARK_CAPTURE(BM_Dispatch, SameMessageManyOps, DispatchCase{{"StartJump", nullptr}, 1});
+BENCHMARK_CAPTURE(BM_Dispatch, TwoMessagesInTurn, DispatchCase{{"StartJump", "EndJump"}, 1});
+BENCHMARK_CAPTURE(BM_Dispatch, LongName, DispatchCase{{"AddToTheRunningTotalOfPoints", nullptr}, 1});
+BENCHMARK_CAPTURE(BM_Dispatch, LongNameInTurn, DispatchCase{{"AddToTheRunningTotalOfPoints", "Sub"}, 1});
+BENCHMARK_CAPTURE(BM_Dispatch, ManyObjectsInTurn, DispatchCase{{"StartJump", "EndJump"}, 64});
 
 void BM_DirectVirtualCall(benchmark::State& state) {
     struct Base {

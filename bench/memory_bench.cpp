@@ -1,10 +1,17 @@
 // Memory per column created: copies of the "MovingColumn" and "Column"
-// templates (with their bodies, fixtures and components, after their set-up)
-// added to the running "Game" scene, beside empty scene objects. Heap bytes
-// come from the C heap's own count (operator new and Box2D's allocations both
-// land there), resident bytes from /proc/self/status.
-#include <benchmark/benchmark.h>
+// templates (with their components, after their set-up) added to the running
+// "Game" scene far beyond the run, spaced as the controller spaces them,
+// beside empty scene objects. Asleep, they have slept out of the world (no
+// body); awake (their sleeping far from the view switched off), each has its
+// Box2D body and fixture in the world. The body count of the world is checked for each. Heap bytes come from the C heap's
+// own count (operator new and Box2D's allocations both land there), resident
+// bytes from /proc/self/status.
+#include <cstddef>
 
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include "core/render/offscreen_sleep.h"
 #include "core/scene/templates.h"
 #include "game_bench_support.h"
 
@@ -12,7 +19,24 @@ namespace {
 
 constexpr int copies = 5000;
 
-void perObject(benchmark::State& state, const char* templateName) {
+// The blocks Box2D 2.4's block allocator hands out for one column's body:
+// the body, its fixture, the fixture's polygon and its broad-phase proxy,
+// each rounded up to the allocator's size class, and the proxy's node in
+// the broad-phase tree (an array that grows by doubling). A column that
+// falls asleep gives these back to Box2D's pool, not to the C heap: the
+// heap figures of awake and asleep copies differ by little for that reason.
+std::size_t box2dBytesPerColumn() {
+    constexpr std::size_t classes[] = {16, 32, 64, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640};
+    auto rounded = [&](std::size_t n) {
+        for (std::size_t c : classes)
+            if (n <= c) return c;
+        return n;
+    };
+    return rounded(sizeof(b2Body)) + rounded(sizeof(b2Fixture)) + rounded(sizeof(b2PolygonShape)) +
+           rounded(sizeof(b2FixtureProxy)) + sizeof(b2TreeNode);
+}
+
+void perObject(benchmark::State& state, const char* templateName, bool awake) {
     for (auto _ : state) {
         state.PauseTiming();
         auto engine = bench_support::makeGameEngine();
@@ -27,37 +51,45 @@ void perObject(benchmark::State& state, const char* templateName) {
         malloc_trim(0);
         const double heapBefore = bench_support::heapBytesInUse();
         const double rssBefore = bench_support::residentBytes();
+        const std::size_t bodiesBefore = engine->system<core::PhysicsSystem>()->bodyCount();
         state.ResumeTiming();
-        // Far beyond the run's columns, spaced as the controller spaces them.
+        const float y = -2;
         float x = controller->nextColumnPosition.x + 1000;
         for (int i = 0; i < copies; ++i, x += 5) {
             if (source) {
-                core::SceneObject* column = engine->scene().instantiate(*source, {x, -2, 0});
+                core::SceneObject* column = engine->scene().instantiate(*source, {x, y, 0});
+                if (awake)
+                    if (auto* sleeper = column->getComponent<core::SleepOffscreen>()) sleeper->setEnabled(false);
                 column->sendMessage("SetMoveRange", core::Value(controller->columnHeightRange));
             } else {
-                engine->scene().createObject("Empty").setPosition({x, -2, 0});
+                engine->scene().createObject("Empty").setPosition({x, y, 0});
             }
         }
-        engine->step(1);  // set-ups, and the bodies' first fixed step
+        engine->step(2);  // set-ups, the bodies' first fixed step, and sleeping out of view
         state.PauseTiming();
+        const std::size_t bodies = engine->system<core::PhysicsSystem>()->bodyCount() - bodiesBefore;
+        if (source && awake != (bodies >= static_cast<std::size_t>(copies))) {
+            state.SkipWithError(awake ? "the copies in view fell asleep" : "the copies far away kept their bodies");
+            return;
+        }
         const double heap = bench_support::heapBytesInUse() - heapBefore;
         const double rss = bench_support::residentBytes() - rssBefore;
         state.counters["heapBytesPerObject"] = heap / copies;
         state.counters["rssBytesPerObject"] = rss / copies;
         state.counters["sceneObjects"] = static_cast<double>(engine->scene().objectCount());
-        state.counters["bodies"] = static_cast<double>(engine->system<core::PhysicsSystem>()->bodyCount());
+        state.counters["bodiesAdded"] = static_cast<double>(bodies);
+        state.counters["box2dBlockBytesPerColumn"] = static_cast<double>(box2dBytesPerColumn());
         engine.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * copies);
 }
 
-void BM_MovingColumnCopy(benchmark::State& state) { perObject(state, "MovingColumn"); }
-void BM_ColumnCopy(benchmark::State& state) { perObject(state, "Column"); }
-void BM_EmptySceneObject(benchmark::State& state) { perObject(state, nullptr); }
-BENCHMARK(BM_MovingColumnCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColumnCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptySceneObject)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(perObject, BM_MovingColumnAwake, "MovingColumn", true)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(perObject, BM_MovingColumnAsleep, "MovingColumn", false)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(perObject, BM_ColumnAwake, "Column", true)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(perObject, BM_ColumnAsleep, "Column", false)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(perObject, BM_EmptySceneObject, nullptr, false)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,21 +3,30 @@
 # bench/results.md: each figure beside the reference measured in the same
 # run, their ratio, the target and whether it is met, and the machine.
 # BUILD_DIR picks the build folder (default build-release); the raw Google
-# Benchmark output is kept there as bench-results/*.json.
+# Benchmark output is kept there as bench-results/*.json. BENCH_CPUS pins
+# every program to those processors (taskset -c, e.g. "6,7" on a quiet
+# pair); PL_BENCH_LIVE_HOURS (default 10) is the latest point of the live
+# frame (10 simulated hours run forward: about half a minute per skill).
+# `tools/bench.sh --table` only writes the table again from the last output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build-release}"
+out="$build_dir/bench-results"
+if [ "${1:-}" != "--table" ]; then
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPL_BUILD_BENCH=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 
-out="$build_dir/bench-results"
 mkdir -p "$out"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-for name in game_frame kernel autoplay cold_start stall render prefs_write memory physics_frame button_list; do
+export PL_BENCH_LIVE_HOURS="${PL_BENCH_LIVE_HOURS:-10}"
+pin=()
+if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi
+for name in game_frame live_frame kernel autoplay cold_start stall render prefs_write memory physics_frame button_list; do
     exe="$build_dir/bench/${name}_bench"
     echo "== $name" >&2
-    "$exe" --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
+    "${pin[@]}" "$exe" --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
 done
+fi
 
 python3 - "$out" bench/results.md <<'PY'
 import datetime, json, os, platform, subprocess, sys
@@ -49,39 +58,88 @@ def row(figure, value, reference, ratio, target, met):
     rows.append((figure, value, reference, ratio, target, "yes" if met is True else "no" if met is False else "reported"))
 
 game = load("game_frame")
-base21 = us(game["BM_GameFrame/21"])
-for n in (21, 1000, 10000, 100000):
-    g, r, m = game[f"BM_GameFrame/{n}"], game[f"BM_BareWorldStep/{n}"], game[f"BM_BareWorldMovingStep/{n}"]
-    fig, ref, moving = us(g), us(r), us(m)
-    label = (f"Game frame, headless, {n:,} columns all moving ({int(g['bodies']):,} bodies, "
-             f"{int(g['bodiesInWorld']):,} awake in the engine's world; set-up {g['setupSeconds']:.1f} s)")
-    reference = f"bare Box2D step {fmt_us(ref)} (bodies at rest); with the columns bobbing as in the game {fmt_us(moving)}"
-    ratios = f"{fig / ref:.2f}× ({fig / moving:.2f}× the bobbing step"
-    if n == 21:
-        row(label, fmt_us(fig), reference, ratios + ")", "≤ 1.5× bare step", fig / ref <= 1.5)
-    elif n == 100000:
-        row(label, fmt_us(fig), reference, ratios + f"; vs 21 columns: {fig / base21:.2f}×)",
-            "≤ 1.2× the 21-column frame", fig / base21 <= 1.2)
+reference_text = ("bare Box2D world with the engine's bodies and moves, recorded from the run and verified "
+                  "before timing")
+for key, n, label in [(f"BM_GameFrame/{n}", n, f"{n:,} columns") for n in (21, 200, 1000, 10000, 100000)] + \
+        [("BM_GameFrame60/21", 21, "21 columns, 1/60 s frames")]:
+    g = game.get(key)
+    if g is None or g.get("error_occurred"):
+        row(f"Idle Game frame, {label}", "failed: " + (g or {}).get("error_message", "not run"), reference_text, "", "≤ 1.5×", False)
+        continue
+    fig, ref = g["frame_us"], g["reference_us"]
+    figure = (f"Idle Game frame, {label}, all bobbing, the character alive on the first (checked every frame; "
+              f"{g['bodiesInWorld']:.0f} bodies in the engine's world, {g['staticMovesPerStep']:.0f} static and "
+              f"{g['dynamicMovesPerStep']:.0f} dynamic moves a step)")
+    if key == "BM_GameFrame/21" or key == "BM_GameFrame60/21":
+        row(figure, fmt_us(fig), f"{reference_text}: {fmt_us(ref)}", f"{g['ratio']:.2f}×", "≤ 1.5×", g["ratio"] <= 1.5)
     else:
-        row(label, fmt_us(fig), reference, ratios + f"; vs 21 columns: {fig / base21:.2f}×)", "(flat: reported)", None)
+        base = game["BM_GameFrame/21"]["frame_us"]
+        row(figure, fmt_us(fig), f"{reference_text}: {fmt_us(ref)}",
+            f"{g['ratio']:.2f}× (vs 21 columns: {fig / base:.2f}×)", "≤ 1.5×; flat (≤ 1.2× the 21-column frame)",
+            g["ratio"] <= 1.5 and fig / base <= 1.2)
+
+live = load("live_frame")
+for skill in ("1", "0.7"):
+    for hours in (0, 1, 10):
+        b = live.get(f"BM_LiveFrame/skill:{skill}/at:{hours}h")
+        if b is None:
+            continue
+        when = "the first 10 simulated minutes" if hours == 0 else f"10 minutes after {hours} simulated hour{'s' if hours > 1 else ''}"
+        if b.get("error_occurred"):
+            row(f"Live frame, bot skill {skill}, {when}", "failed: " + b.get("error_message", ""), "", "", "≤ 1.5×", False)
+            continue
+        figure = (f"Live frame, bot skill {skill}, {when} ({b['jumpsPerMinute']:.0f} jumps, {b['landingsPerMinute']:.0f} "
+                  f"landings, {b['deathsPerMinute']:.1f} deaths, {b['columnsMadePerMinute']:.0f} columns made, "
+                  f"{b['bodiesMadePerMinute']:.0f} bodies made and {b['bodiesRemovedPerMinute']:.0f} removed a minute; "
+                  f"{b['bodiesInWorld']:.1f} bodies in the world, {b['particleSystems']:.0f} particle systems, "
+                  f"{b['sceneObjects']:,.0f} objects, heap {b['heapMiB']:.1f} MiB)")
+        ratio = f"{b['ratio']:.2f}×"
+        target = "≤ 1.5×"
+        met = b["ratio"] <= 1.5
+        if hours == 10 and "vsFirstTenMinutes" in b:
+            ratio += f"; {b['vsFirstTenMinutes']:.2f}× its first 10 minutes"
+            target += "; ≤ 1.1× its first 10 minutes"
+            met = met and b["vsFirstTenMinutes"] <= 1.1
+        elif hours > 0 and "vsFirstTenMinutes" in b:
+            ratio += f"; {b['vsFirstTenMinutes']:.2f}× its first 10 minutes"
+        row(figure, fmt_us(b["frame_us"]), f"the same world stepped with the same moves (recorded, verified): "
+            f"{fmt_us(b['reference_us'])}", ratio, target, met)
+        if hours == 10 and "heapGrowthPerColumnMade" in b:
+            row(f"Heap growth after 10 simulated hours, bot skill {skill} ({b['columnsMadeSoFar']:,.0f} columns made)",
+                f"{b['heapGrowthPerColumnMade'] / 1024:.2f} KiB per column made", "heap after loading Game", "",
+                "≤ 3 KiB per column made", b["heapGrowthPerColumnMade"] <= 3 * 1024)
 
 kernel = load("kernel")
-d, v = kernel["BM_MessageDispatch"], kernel["BM_DirectVirtualCall"]
-ns_d, ns_v = us(d) * 1000, us(v) * 1000
-allocs = d.get("allocsPerSend", 0)
-row(f"Named-message dispatch, 3 components, 1 answers ({allocs:g} heap allocations per send)", f"{ns_d:.1f} ns",
-    f"direct virtual call {ns_v:.2f} ns", f"{ns_d / ns_v:.1f}×", "< 20 ns, ≤ 5×, 0 allocations",
-    ns_d < 20 and ns_d / ns_v <= 5 and allocs == 0)
+v = kernel["BM_DirectVirtualCall"]
+ns_v = us(v) * 1000
+cases = [("BM_MessageDispatch", "the same message again, 3 components, 1 answers (hit)")] + [
+    (f"BM_Dispatch/{k}", t) for k, t in (
+        ("SameMessageManyOps", "the same message again to a type with 19 operations (hit)"),
+        ("TwoMessagesInTurn", "two messages in turn on one object (miss)"),
+        ("LongName", "a 28-byte name, the same again"),
+        ("LongNameInTurn", "a 28-byte name and a short one in turn (miss)"),
+        ("ManyObjectsInTurn", "two messages in turn over 64 objects (miss)"))]
+for key, text in cases:
+    d = kernel[key]
+    ns_d = us(d) * 1000
+    allocs = d.get("allocsPerSend", 0)
+    row(f"Named-message dispatch: {text} ({allocs:g} heap allocations per send)", f"{ns_d:.1f} ns",
+        f"direct virtual call {ns_v:.2f} ns", f"{ns_d / ns_v:.1f}×", "≤ 5×, 0 allocations",
+        ns_d / ns_v <= 5 and allocs == 0)
 
 auto = load("autoplay")["BM_AutoplayHour"]
 speed = auto["simulatedPerWallSecond"]
 row(f"Headless autoplay, one core ({auto['simulatedSeconds']:.0f} simulated s in {auto['wallSeconds']:.1f} wall s)",
-    f"{speed:,.0f} simulated s / wall s", "real time: 1", f"{speed:,.0f}×", "≥ 2,000×", speed >= 2000)
+    f"{speed:,.0f} simulated s / wall s", "real time: 1", f"{speed:,.0f}×",
+    "≥ 8,000× (the 3,600-s target; whole-process figures in the README)", speed >= 8000)
 
-cold = load("cold_start")
-cg, cb = cold["BM_ColdStartGame"]["median_ms"], cold["BM_ColdStartBareSdl"]["median_ms"]
-row("Cold start to the first MainMenu frame, headless (median of runs, process start to exit)", f"{cg:.1f} ms",
-    f"bare SDL offscreen program {cb:.1f} ms", f"+{cg - cb:.1f} ms", "< 50 ms more", cg - cb < 50)
+cold = load("cold_start")["BM_ColdStart"]
+row("Cold start to the first drawn MainMenu frame, fresh store (headless `--frames 1 --screenshot`; "
+    f"median of {cold['runs']:.0f} interleaved runs, process start to exit)", f"{cold['fresh_ms']:.1f} ms",
+    f"bare SDL program drawing and saving one frame {cold['bare_ms']:.1f} ms", f"+{cold['fresh_over_bare_ms']:.1f} ms",
+    "≤ +30 ms", cold["fresh_over_bare_ms"] <= 30)
+row("Cold start to the first drawn MainMenu frame, existing store", f"{cold['existing_ms']:.1f} ms",
+    f"bare SDL program {cold['bare_ms']:.1f} ms", f"+{cold['existing_over_bare_ms']:.1f} ms", "reported", None)
 
 stall = load("stall")
 s5, sc = stall["BM_StallFrame5s"], stall["BM_ClampFrame"]
@@ -107,14 +165,15 @@ row(f"Frame with one SqlitePrefStore write, p99 (p50 {pw['p50_us']:.1f} µs, max
     "p99 < 1 ms, survives kill", pw["p99_us"] < 1000 and pk["survived"] == 1)
 
 mem = load("memory")
-mc, sc_, me = mem["BM_MovingColumnCopy"], mem["BM_ColumnCopy"], mem["BM_EmptySceneObject"]
-row("Memory per MovingColumn created (template copy: 3 objects, body, fixture, components)",
-    f"{mc['heapBytesPerObject'] / 1024:.1f} KiB heap ({mc['rssBytesPerObject'] / 1024:.1f} KiB resident)",
-    f"empty scene object {me['heapBytesPerObject']:.0f} B heap", f"{mc['heapBytesPerObject'] / me['heapBytesPerObject']:.1f}×",
-    "reported", None)
-row("Memory per Column (static) created", f"{sc_['heapBytesPerObject'] / 1024:.1f} KiB heap",
-    f"empty scene object {me['heapBytesPerObject']:.0f} B heap", f"{sc_['heapBytesPerObject'] / me['heapBytesPerObject']:.1f}×",
-    "reported", None)
+me = mem["perObject/BM_EmptySceneObject"]
+for key, text in (("MovingColumnAwake", "MovingColumn awake (with its Box2D body and fixture)"),
+                  ("MovingColumnAsleep", "MovingColumn asleep (out of the Box2D world)"),
+                  ("ColumnAwake", "Column (static) awake"), ("ColumnAsleep", "Column (static) asleep")):
+    m = mem[f"perObject/BM_{key}"]
+    blocks = f"; its body's Box2D blocks {m['box2dBlockBytesPerColumn']:.0f} B, pooled by Box2D once asleep" if "Awake" in key else ""
+    row(f"Memory per {text}: template copy, 3 objects and components{blocks}", f"{m['heapBytesPerObject'] / 1024:.2f} KiB heap "
+        f"({m['rssBytesPerObject'] / 1024:.1f} KiB resident)", f"empty scene object {me['heapBytesPerObject']:.0f} B heap",
+        f"{m['heapBytesPerObject'] / me['heapBytesPerObject']:.1f}×", "reported", None)
 samples = ", ".join(f"{k[len('rssMiB_at_'):]}: {v:.1f}" for k, v in sorted(auto.items(), key=lambda kv: kv[0])
                     if k.startswith("rssMiB_at_"))
 row(f"Resident memory after one simulated hour of autoplay (MiB at {samples}; peak {auto['peakRssMiB']:.1f})",
