@@ -24,6 +24,7 @@
 #include "core/prefs/sqlite_pref_store.h"
 #include "core/render/render_device.h"
 #include "core/render/render_system.h"
+#include "core/time/frame_pacer.h"
 #include "core/ui/ui_system.h"
 #include "autoplay/autoplay_bot.h"
 #include "autoplay/run_recording.h"
@@ -166,19 +167,31 @@ int runHeadless(core::Engine& engine, const Options& o, Players& players) {
 // paced to the fixed frame time, so that the run is the one a headless
 // replay of it plays: the same frames, each the same length. While a replay
 // plays, the window's own keys, pointer and focus are not listened to.
+// A plain run is held to the display's refresh rate (a vsync that does not
+// wait, as on a virtual display or with the software renderer, would let it
+// spin a core), and while paused or unfocused it draws a few frames a second,
+// waiting on the window's events in between so that a key, an expose or the
+// focus coming back is answered at once.
 int runWindow(core::Engine& engine, const Options& o, Players& players) {
     const bool fixed = players.recorder || players.replayer;
     auto* render = engine.system<core::RenderSystem>();
     auto* ui = engine.system<core::UiSystem>();
     core::SdlEventPump pump(engine.input());
+    // The UI lays out by the renderer's own output size, read again every
+    // frame: a window can change size with no event said of it (fullscreen
+    // where no window manager resized it).
+    core::PixelSize laidOut;
     auto layout = [&] {
-        const auto size = render->device().outputSize();
-        pump.setOutputSize(size.width, size.height);
+        laidOut = render->device().outputSize();
+        pump.setOutputSize(laidOut.width, laidOut.height);
         pump.setPixelScale(render->device().pixelScale());
-        if (ui) ui->setOutputSize(size.width, size.height);
+        if (ui) ui->setOutputSize(laidOut.width, laidOut.height);
     };
     layout();
-    pump.onResize = [&](int, int) { layout(); };
+    pump.onResize = [&](int, int) {
+        render->device().keepWindowShape();
+        layout();
+    };
     auto focus = [&](bool focused) {
         if (players.recorder && focused != engine.applicationFocused()) players.recorder->focus(focused);
         engine.setApplicationFocus(focused);
@@ -212,10 +225,12 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
         std::chrono::duration<double>(engine.fixedFrameTime()));
     auto due = wallStart;
     Uint64 last = SDL_GetPerformanceCounter();
+    core::FramePacer pacer(render->device().refreshRate());
     std::uint64_t frames = 0;
     while (players.replayer ? pumpReplay() : pump.pump()) {
         if (players.replayer && players.replayer->finished()) break;
         if (o.frames > 0 && frames >= static_cast<std::uint64_t>(o.frames)) break;
+        if (render->device().outputSize() != laidOut) layout();
         players.beforeFrame();
         if (fixed) {
             engine.step(1);
@@ -225,10 +240,19 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
             if (due > now) std::this_thread::sleep_until(due);
             else due = now;
         } else {
+            pacer.beginFrame(std::chrono::steady_clock::now());
             const Uint64 now = SDL_GetPerformanceCounter();
             const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
             last = now;
             engine.frame(dt);
+            const bool idle = !engine.applicationFocused() || engine.time().timeScale() == 0;
+            const core::FramePacer::Wait wait = pacer.next(idle);
+            std::this_thread::sleep_until(wait.sleepUntil);
+            const auto listen = wait.listenUntil - std::chrono::steady_clock::now();
+            SDL_Event e;
+            if (listen > listen.zero() &&
+                SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(listen).count())))
+                pump.handle(e);
         }
         ++frames;
     }

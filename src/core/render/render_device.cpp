@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/render/font.h"
 #include "core/render/texture.h"
+#include "core/render/window_shape.h"
 
 namespace core {
 
@@ -111,11 +112,30 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
-    device->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect display{};
+    if (fullscreen && SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) {
+        // Without a window manager nothing resizes a window to fullscreen,
+        // while SDL reports the display's size for it all the same.
+        x = display.x;
+        y = display.y;
+        width = display.w;
+        height = display.h;
+    } else if (resizable) {
+        const PixelSize shape = allowedWindowShape({width, height});
+        if (shape != PixelSize{width, height})
+            log.info(fmt::format("a {}x{} window is outside the shapes the game fills (9:21 to 21:9); opening it at {}x{}",
+                                 width, height, shape.width, shape.height));
+        width = shape.width;
+        height = shape.height;
+    }
+    device->window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!device->window_) {
         log.error(fmt::format("cannot open a window: {}", SDL_GetError()));
         return nullptr;
     }
+    if (resizable) SDL_SetWindowMinimumSize(device->window_, smallestWindowSide, smallestWindowSide);
+    device->keepsShape_ = resizable && !fullscreen;
 
     device->renderer_ = SDL_CreateRenderer(device->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!device->renderer_) {
@@ -174,6 +194,26 @@ PixelSize RenderDevice::outputSize() const {
     PixelSize size;
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &size.width, &size.height);
     return size;
+}
+
+bool RenderDevice::keepWindowShape() {
+    if (!window_ || !keepsShape_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
+        return false;
+    PixelSize now;
+    SDL_GetWindowSize(window_, &now.width, &now.height);
+    const PixelSize allowed = allowedWindowShape(now);
+    if (allowed == now) return false;
+    SDL_SetWindowSize(window_, allowed.width, allowed.height);
+    return true;
+}
+
+double RenderDevice::refreshRate() const {
+    if (!window_) return 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 0;
 }
 
 float RenderDevice::pixelScale() const {
