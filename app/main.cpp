@@ -181,6 +181,7 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
     // frame: a window can change size with no event said of it (fullscreen
     // where no window manager resized it).
     core::PixelSize laidOut;
+    render->device().keepWindowShape();
     auto layout = [&] {
         laidOut = render->device().outputSize();
         pump.setOutputSize(laidOut.width, laidOut.height);

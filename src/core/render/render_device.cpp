@@ -121,21 +121,12 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
         y = display.y;
         width = display.w;
         height = display.h;
-    } else if (resizable) {
-        const PixelSize shape = allowedWindowShape({width, height});
-        if (shape != PixelSize{width, height})
-            log.info(fmt::format("a {}x{} window is outside the shapes the game fills (9:21 to 21:9); opening it at {}x{}",
-                                 width, height, shape.width, shape.height));
-        width = shape.width;
-        height = shape.height;
     }
     device->window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!device->window_) {
         log.error(fmt::format("cannot open a window: {}", SDL_GetError()));
         return nullptr;
     }
-    if (resizable) SDL_SetWindowMinimumSize(device->window_, smallestWindowSide, smallestWindowSide);
-    device->keepsShape_ = resizable && !fullscreen;
 
     device->renderer_ = SDL_CreateRenderer(device->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!device->renderer_) {
@@ -197,10 +188,12 @@ PixelSize RenderDevice::outputSize() const {
 }
 
 bool RenderDevice::keepWindowShape() {
-    if (!window_ || !keepsShape_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
-        return false;
+    if (!window_) return false;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (!(flags & SDL_WINDOW_RESIZABLE) || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) return false;
     PixelSize now;
     SDL_GetWindowSize(window_, &now.width, &now.height);
+    SDL_SetWindowMinimumSize(window_, smallestWindowSide, smallestWindowSide);
     const PixelSize allowed = allowedWindowShape(now);
     if (allowed == now) return false;
     SDL_SetWindowSize(window_, allowed.width, allowed.height);

@@ -70,7 +70,6 @@ public:
     // A window with SDL's accelerated renderer, or its software renderer when
     // there is none (logged once). Null, with an error logged, when no window
     // can be made. Starts SDL's video subsystem for as long as the device lives.
-    // A resizable window opens in, and keeps to, the shapes of window_shape.h.
     // Fullscreen covers the whole display from the start, so that the output
     // is the display's size even where no window manager resizes the window.
     static std::unique_ptr<RenderDevice> createWindow(const std::string& title, int width, int height,
@@ -89,9 +88,11 @@ public:
     PixelSize outputSize() const;
     // Output pixels per window point (2 on a typical high-DPI screen, 1 offscreen).
     float pixelScale() const;
-    // After a resize: brings a resizable window that left the allowed shapes
-    // back into them (SDL reports the corrected size as a resize in turn).
-    // True when it asked for a new size.
+    // Keeps a resizable window (not fullscreen, not maximised) to the shapes
+    // of window_shape.h: gives it their smallest size and brings it back into
+    // them when it has left them. Call it once the window is open and after
+    // every resize; SDL reports a corrected size as a resize in turn. True
+    // when it asked for a new size.
     bool keepWindowShape();
     // The refresh rate of the display the window is on, in frames a second;
     // 0 offscreen or when the display does not say (virtual displays).
@@ -187,7 +188,6 @@ private:
     Log& log_;
     ImageLibrary images_;  // kept for the device's life so PNG loads do not set SDL_image up each time
     bool ownsVideo_ = false;
-    bool keepsShape_ = false;  // a resizable window, not fullscreen
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

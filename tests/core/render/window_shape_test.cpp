@@ -1,9 +1,13 @@
 // The window shapes the art fills: a resize outside 9:21..21:9 comes back to
 // the nearest allowed shape by shrinking its longer side, never below the
 // smallest side, and an allowed shape is left as it is.
+#include <cstdlib>
+
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "core/render/window_shape.h"
+#include "render_test_support.h"
 
 namespace {
 
@@ -43,6 +47,37 @@ TEST(WindowShape, EveryCorrectedShapeIsAllowedAndStaysAsItIs) {
             ASSERT_EQ(core::allowedWindowShape(s), s) << w << "x" << h << ": a corrected shape was corrected again";
         }
     }
+}
+
+// On SDL's dummy video driver unless the environment picks another one.
+TEST(WindowShape, AWindowKeptToTheShapesComesBackIntoThemAfterAResize) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    core::testing::QuietLog log;
+    auto window = core::RenderDevice::createWindow("shape test", 160, 100, false, true, log);
+    ASSERT_NE(window, nullptr);
+    const auto size = [&] {
+        SDL_PumpEvents();
+        PixelSize s;
+        SDL_GetWindowSize(window->sdlWindow(), &s.width, &s.height);
+        return s;
+    };
+    EXPECT_TRUE(window->keepWindowShape()) << "opened below the smallest side";
+    EXPECT_EQ(size(), (PixelSize{270, 270}));
+
+    struct Resize {
+        PixelSize to, kept;
+    };
+    for (const Resize& r : {Resize{{1900, 400}, {933, 400}}, Resize{{300, 900}, {300, 700}}, Resize{{100, 100}, {270, 270}},
+                            Resize{{800, 600}, {800, 600}}}) {
+        SDL_SetWindowSize(window->sdlWindow(), r.to.width, r.to.height);
+        window->keepWindowShape();
+        EXPECT_EQ(size(), r.kept) << "resized to " << r.to.width << "x" << r.to.height;
+    }
+
+    // A window that keeps its size (a recorded run's) is left alone.
+    auto fixed = core::RenderDevice::createWindow("fixed", 1900, 400, false, false, log);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_FALSE(fixed->keepWindowShape());
 }
 
 }  // namespace
