@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include <CLI/CLI.hpp>
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include "command_line.h"
 #include "core/audio/audio_device.h"
 #include "core/data/data_files.h"
 #include "core/engine/engine.h"
@@ -24,6 +24,7 @@
 #include "core/prefs/sqlite_pref_store.h"
 #include "core/render/render_device.h"
 #include "core/render/render_system.h"
+#include "core/time/frame_pacer.h"
 #include "core/ui/ui_system.h"
 #include "autoplay/autoplay_bot.h"
 #include "autoplay/run_recording.h"
@@ -32,22 +33,7 @@
 
 namespace {
 
-struct Options {
-    bool headless = false;
-    bool autoplay = false;
-    double seconds = 0;
-    std::uint32_t seed = 1;
-    std::string scene;
-    std::string prefs;
-    std::string data;
-    std::string screenshot;
-    int frames = 0;
-    bool fullscreen = false;
-    std::string size;
-    std::string botSkill;
-    std::string record;
-    std::string replay;
-};
+using app::Options;
 
 // The game's data, a folder or a .zip archive of it: --data, then
 // $PILLARLEAP_DATA, then next to an installed executable, then the source
@@ -78,16 +64,19 @@ std::string findData(const Options& o) {
 #endif
 }
 
-bool parseSize(const std::string& text, int& width, int& height) {
-    if (text.empty()) return true;
-    int w = 0, h = 0;
-    char x = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 16 || h < 16 || w > 16384 ||
-        h > 16384)
-        return false;
-    width = w;
-    height = h;
-    return true;
+// Why a window cannot be shown, or empty when it can. With no display SDL
+// falls back to its offscreen driver: a window nobody sees, in a run that
+// never ends. That driver and the dummy one count as no display. The video
+// subsystem is left running for the window about to be made.
+std::string whyNoWindow() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name == "offscreen" || name == "dummy") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fmt::format("SDL's {} video driver shows nothing", name);
+    }
+    return {};
 }
 
 // The scene the bot plays when --autoplay names none: the first listed scene
@@ -178,6 +167,11 @@ int runHeadless(core::Engine& engine, const Options& o, Players& players) {
 // paced to the fixed frame time, so that the run is the one a headless
 // replay of it plays: the same frames, each the same length. While a replay
 // plays, the window's own keys, pointer and focus are not listened to.
+// A plain run is held to the display's refresh rate (a vsync that does not
+// wait, as on a virtual display or with the software renderer, would let it
+// spin a core), and while paused or unfocused it draws a few frames a second,
+// waiting on the window's events in between so that a key, an expose or the
+// focus coming back is answered at once.
 int runWindow(core::Engine& engine, const Options& o, Players& players) {
     const bool fixed = players.recorder || players.replayer;
     auto* render = engine.system<core::RenderSystem>();
@@ -185,14 +179,22 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
     core::SdlEventPump pump(engine.input());
     if (!players.replayer && !pump.enableGamepads())
         engine.log().warning(std::string("Gamepads are not available (") + SDL_GetError() + "); keys, mouse and touch still play");
+    // The UI lays out by the renderer's own output size, read again every
+    // frame: a window can change size with no event said of it (fullscreen
+    // where no window manager resized it).
+    core::PixelSize laidOut;
+    render->device().keepWindowShape();
     auto layout = [&] {
-        const auto size = render->device().outputSize();
-        pump.setOutputSize(size.width, size.height);
+        laidOut = render->device().outputSize();
+        pump.setOutputSize(laidOut.width, laidOut.height);
         pump.setPixelScale(render->device().pixelScale());
-        if (ui) ui->setOutputSize(size.width, size.height);
+        if (ui) ui->setOutputSize(laidOut.width, laidOut.height);
     };
     layout();
-    pump.onResize = [&](int, int) { layout(); };
+    pump.onResize = [&](int, int) {
+        render->device().keepWindowShape();
+        layout();
+    };
     auto focus = [&](bool focused) {
         if (players.recorder && focused != engine.applicationFocused()) players.recorder->focus(focused);
         engine.setApplicationFocus(focused);
@@ -226,10 +228,12 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
         std::chrono::duration<double>(engine.fixedFrameTime()));
     auto due = wallStart;
     Uint64 last = SDL_GetPerformanceCounter();
+    core::FramePacer pacer(render->device().refreshRate());
     std::uint64_t frames = 0;
     while (players.replayer ? pumpReplay() : pump.pump()) {
         if (players.replayer && players.replayer->finished()) break;
         if (o.frames > 0 && frames >= static_cast<std::uint64_t>(o.frames)) break;
+        if (render->device().outputSize() != laidOut) layout();
         players.beforeFrame();
         if (fixed) {
             engine.step(1);
@@ -239,10 +243,19 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
             if (due > now) std::this_thread::sleep_until(due);
             else due = now;
         } else {
+            pacer.beginFrame(std::chrono::steady_clock::now());
             const Uint64 now = SDL_GetPerformanceCounter();
             const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
             last = now;
             engine.frame(dt);
+            const bool idle = !engine.applicationFocused() || engine.time().timeScale() == 0;
+            const core::FramePacer::Wait wait = pacer.next(idle);
+            std::this_thread::sleep_until(wait.sleepUntil);
+            const auto listen = wait.listenUntil - std::chrono::steady_clock::now();
+            SDL_Event e;
+            if (listen > listen.zero() &&
+                SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(listen).count())))
+                pump.handle(e);
         }
         ++frames;
     }
@@ -253,69 +266,12 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
     return 0;
 }
 
-// The bot's skill from the command line: a number from 0 to 1.
-bool parseSkill(const std::string& text, double& skill) {
-    if (text.empty()) return true;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(v) || v < 0 || v > 1) return false;
-    skill = v;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    CLI::App cli{"Pillarleap: hold to charge a jump, release to leap from column to column."};
-    bool version = false;
-    cli.add_flag("--version", version, "Print the version and exit");
-    cli.add_flag("--headless", o.headless, "Run without a window or sound card, at a fixed frame time");
-    auto* autoplay = cli.add_flag("--autoplay", o.autoplay, "Let the bot play the play scene");
-    auto* skill = cli.add_option("--bot-skill", o.botSkill,
-                                 "The bot's skill, 0 to 1 (default 1: no human error; lower: a person's late "
-                                 "reactions, misjudged jumps and missed columns)")
-                      ->type_name("FLOAT");
-    auto* seconds = cli.add_option("--seconds", o.seconds, "Simulated seconds to run headless")->check(CLI::PositiveNumber);
-    auto* seed = cli.add_option("--seed", o.seed, "Seed of the shared random generator (and of the bot's own)");
-    auto* scene = cli.add_option("--scene", o.scene, "Scene to start in (default: the first of the scene list)");
-    auto* prefs = cli.add_option("--prefs", o.prefs, "Preference file (default: in the user's data directory)");
-    cli.add_option("--data", o.data, "The game's data: a folder, or a .zip archive of one (tools/package.sh --zip)");
-    cli.add_option("--screenshot", o.screenshot, "Render offscreen after --frames frames and write this PNG");
-    auto* frames = cli.add_option("--frames", o.frames, "Frames to run before the screenshot or before stopping (a window closes after them)")
-                       ->check(CLI::PositiveNumber);
-    auto* fullscreen = cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
-    auto* size = cli.add_option("--size", o.size, "Window or screenshot size, WIDTHxHEIGHT");
-    auto* record = cli.add_option("--record", o.record,
-                                  "Write every input of the run to this file, to be played again with --replay");
-    auto* replay = cli.add_option("--replay", o.replay,
-                                  "Play a recorded run again (headless or in a window) and print its summary");
-    for (CLI::Option* other : {autoplay, skill, seconds, seed, scene, prefs, frames, fullscreen, size, record})
-        replay->excludes(other);
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() != 0) {
-            std::fprintf(stderr, "pillarleap: %s\nRun 'pillarleap --help' for the options.\n", e.what());
-            return 2;
-        }
-        return cli.exit(e);
-    }
-
-    if (version) {
-        std::printf("pillarleap %s\n", PL_VERSION);
-        return 0;
-    }
-    double botSkill = 1;
-    if (!parseSkill(o.botSkill, botSkill)) {
-        std::fprintf(stderr, "pillarleap: --bot-skill wants a number from 0 to 1 (1: the bot makes no human errors), got \"%s\"\n",
-                     o.botSkill.c_str());
-        return 2;
-    }
-    if (!o.botSkill.empty() && !o.autoplay) {
-        std::fprintf(stderr, "pillarleap: --bot-skill is the autoplay bot's skill: give --autoplay too\n");
-        return 2;
-    }
+    app::CommandLine commandLine = app::parseCommandLine(argc, argv);
+    if (commandLine.exitStatus) return *commandLine.exitStatus;
+    Options& o = commandLine.options;
 
     // A replay is checked in two steps: its own form first (it gives the
     // seed and the stored values the engine starts from), then against the
@@ -331,17 +287,20 @@ int main(int argc, char** argv) {
         }
         o.seed = replayed->seed;
         o.scene = replayed->scene;
-        o.size = fmt::format("{}x{}", replayed->width, replayed->height);
+        o.width = replayed->width;
+        o.height = replayed->height;
     }
+
+    const bool windowed = !o.headless && o.screenshot.empty();
 
     core::EngineConfig config;
     config.dataRoot = findData(o);
     config.seed = o.seed;
     auto bootLog = std::make_unique<core::Log>();
     if (replayed) config.prefs = Pillarleap::recordedStore(*replayed);
-    // A bot's run keeps its records to itself unless a store is named: it
-    // must not overwrite a player's best scores and statistics.
-    else if (!o.autoplay || !o.prefs.empty())
+    // A headless or a bot's run keeps its records to itself unless a store
+    // is named: it must not overwrite a player's best scores and statistics.
+    else if (!o.prefs.empty() || (windowed && !o.autoplay))
         config.prefs = o.prefs.empty() ? core::SqlitePrefStore::openDefault(*bootLog)
                                        : core::SqlitePrefStore::open(o.prefs, *bootLog);
     core::Engine engine(std::move(config));
@@ -358,13 +317,28 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    int width = engine.scenes().project().window.width, height = engine.scenes().project().window.height;
-    if (!parseSize(o.size, width, height)) {
-        std::fprintf(stderr, "pillarleap: --size wants WIDTHxHEIGHT, e.g. 1080x1920\n");
-        return 2;
+    if (!o.scene.empty() && !replayed) {
+        std::string names;
+        bool listed = false;
+        for (const auto& s : engine.scenes().project().scenes) {
+            listed = listed || s.name == o.scene;
+            names += (names.empty() ? "" : ", ") + s.name;
+        }
+        if (!listed) return app::usageError(fmt::format("--scene: no scene \"{}\" in the scene list ({})", o.scene, names));
     }
+    // Usage errors come first: this is the first failure of the run itself.
+    if (windowed) {
+        const std::string reason = whyNoWindow();
+        if (!reason.empty()) {
+            std::fprintf(stderr, "pillarleap: no display to open a window on (%s); add --headless to run without one.\n",
+                         reason.c_str());
+            return 1;
+        }
+    }
+    int width = o.width.value_or(engine.scenes().project().window.width);
+    int height = o.height.value_or(engine.scenes().project().window.height);
 
-    bool headless = o.headless || !o.screenshot.empty();
+    const bool headless = !windowed;
     const bool fixedWindow = !o.record.empty() || replayed;
     core::StandardModules modules;
     modules.offscreenWidth = width;
@@ -378,16 +352,9 @@ int main(int argc, char** argv) {
         modules.renderDevice = core::RenderDevice::createWindow(engine.scenes().project().window.title, width, height,
                                                                 o.fullscreen, !fixedWindow, engine.log());
         if (!modules.renderDevice) {
-            if (fixedWindow) {
-                std::fprintf(stderr, "pillarleap: no window could be opened (%s); add --headless to %s without one.\n",
-                             SDL_GetError(), replayed ? "replay" : "record");
-                return 1;
-            }
-            std::fprintf(stderr, "pillarleap: no window could be opened (%s); running the headless autoplay demo instead.\n",
+            std::fprintf(stderr, "pillarleap: no window could be opened (%s); add --headless to run without one.\n",
                          SDL_GetError());
-            headless = true;
-            o.autoplay = true;
-            modules.audioDevice = openHeadlessAudio(engine.log());
+            return 1;
         }
     }
     if (!headless) {
@@ -414,7 +381,7 @@ int main(int argc, char** argv) {
     }
     // Counted from the first frame: what the summary line reports.
     if (o.autoplay || !o.record.empty() || replayed) Pillarleap::RunStatistics::watch(engine);
-    if (o.autoplay) players.bot = std::make_unique<Pillarleap::AutoplayBot>(engine, Pillarleap::BotSettings{botSkill, o.seed});
+    if (o.autoplay) players.bot = std::make_unique<Pillarleap::AutoplayBot>(engine, Pillarleap::BotSettings{o.botSkill.value_or(1.0), o.seed});
     if (!o.record.empty()) {
         players.recorder = std::make_unique<core::InputRecorder>(engine.input(), engine.time());
         if (players.bot) players.bot->setRecorder(players.recorder.get());

@@ -1,7 +1,7 @@
 // The play screen's user interface on every screen shape a player may have,
-// from 4:3 to 21:9, landscape and portrait: every button lies wholly on
-// screen and takes a press at its centre, and elements drawn square stay
-// square. One engine goes through all the shapes in turn, as a window being
+// from 4:3 to 21:9, landscape and portrait, and at the ends of the shapes a
+// window may take: every button lies wholly on screen and takes a press at
+// its centre, and elements drawn square stay square. One engine goes through all the shapes in turn, as a window being
 // resized would, so a layout that kept anything from the previous size fails.
 #include <cmath>
 #include <fstream>
@@ -27,6 +27,9 @@ struct Shape {
 
 const Shape shapes[] = {
     {"4:3", 1024, 768}, {"16:9", 1920, 1080}, {"9:16", 1080, 1920}, {"21:9", 2560, 1080}, {"9:20", 1080, 2400},
+    // The ends of the shapes a window may take, and a square between them.
+    {"9:21", 1080, 2520}, {"1:1", 1000, 1000}, {"the smallest 21:9 window", 630, 270},
+    {"the smallest 9:21 window", 270, 630},
 };
 
 std::string readText(const std::string& path) {
@@ -108,7 +111,7 @@ TEST_F(ScreenShapes, EveryButtonIsOnScreenAndTakesAPressAtItsCentre) {
             }
         }
     }
-    EXPECT_EQ(checked, 5 * 10) << "buttons checked over all shapes";
+    EXPECT_EQ(checked, static_cast<int>(std::size(shapes)) * 10) << "buttons checked over all shapes";
 }
 
 TEST_F(ScreenShapes, SquareElementsStaySquareAndKeepTheirShareOfTheScreen) {

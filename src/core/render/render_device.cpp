@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "core/render/font.h"
 #include "core/render/texture.h"
+#include "core/render/window_shape.h"
 
 namespace core {
 
@@ -111,7 +112,17 @@ std::unique_ptr<RenderDevice> RenderDevice::createWindow(const std::string& titl
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
-    device->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect display{};
+    if (fullscreen && SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) {
+        // Without a window manager nothing resizes a window to fullscreen,
+        // while SDL reports the display's size for it all the same.
+        x = display.x;
+        y = display.y;
+        width = display.w;
+        height = display.h;
+    }
+    device->window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!device->window_) {
         log.error(fmt::format("cannot open a window: {}", SDL_GetError()));
         return nullptr;
@@ -174,6 +185,28 @@ PixelSize RenderDevice::outputSize() const {
     PixelSize size;
     if (renderer_) SDL_GetRendererOutputSize(renderer_, &size.width, &size.height);
     return size;
+}
+
+bool RenderDevice::keepWindowShape() {
+    if (!window_) return false;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (!(flags & SDL_WINDOW_RESIZABLE) || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) return false;
+    PixelSize now;
+    SDL_GetWindowSize(window_, &now.width, &now.height);
+    SDL_SetWindowMinimumSize(window_, smallestWindowSide, smallestWindowSide);
+    const PixelSize allowed = allowedWindowShape(now);
+    if (allowed == now) return false;
+    SDL_SetWindowSize(window_, allowed.width, allowed.height);
+    return true;
+}
+
+double RenderDevice::refreshRate() const {
+    if (!window_) return 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 0;
 }
 
 float RenderDevice::pixelScale() const {

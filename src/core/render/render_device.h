@@ -78,6 +78,8 @@ public:
     // A window with SDL's accelerated renderer, or its software renderer when
     // there is none (logged once). Null, with an error logged, when no window
     // can be made. Starts SDL's video subsystem for as long as the device lives.
+    // Fullscreen covers the whole display from the start, so that the output
+    // is the display's size even where no window manager resizes the window.
     static std::unique_ptr<RenderDevice> createWindow(const std::string& title, int width, int height,
                                                       bool fullscreen, bool resizable, Log& log);
     // Draws into memory with SDL's software renderer; needs no video driver
@@ -94,6 +96,15 @@ public:
     PixelSize outputSize() const;
     // Output pixels per window point (2 on a typical high-DPI screen, 1 offscreen).
     float pixelScale() const;
+    // Keeps a resizable window (not fullscreen, not maximised) to the shapes
+    // of window_shape.h: gives it their smallest size and brings it back into
+    // them when it has left them. Call it once the window is open and after
+    // every resize; SDL reports a corrected size as a resize in turn. True
+    // when it asked for a new size.
+    bool keepWindowShape();
+    // The refresh rate of the display the window is on, in frames a second;
+    // 0 offscreen or when the display does not say (virtual displays).
+    double refreshRate() const;
     // For the host layer (events, title, fullscreen); null offscreen.
     SDL_Window* sdlWindow() const { return window_; }
 
