@@ -576,6 +576,9 @@ void AudioDevice::stopVoices(const SoundPlayer& player, bool ownClipOnly) {
 void AudioDevice::applySettings(const SoundPlayer& player) {
     Impl& d = *impl_;
     if (!d.real()) return;
+    // A player with nothing playing has nothing to tell the sound library.
+    if (std::none_of(d.voices.begin(), d.voices.end(), [&](const Voice& v) { return v.owner == &player && v.source; }))
+        return;
     d.bind();
     for (const Voice& v : d.voices) {
         if (v.owner == &player) d.applyTo(v);
