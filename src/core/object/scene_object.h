@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "core/math/vec.h"
@@ -110,17 +112,18 @@ public:
 
     // Components.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // The first component that is a T (its class or one derived from it).
     template <class T>
     T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = componentAs<T>(*c)) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = componentAs<T>(*c)) out.push_back(t);
         return out;
     }
     template <class T>
@@ -151,6 +154,31 @@ public:
 private:
     friend class Scene;
     friend class SceneLoader;
+
+    // dynamic_cast<T*>(&c), with the answer for c's own class remembered per
+    // T: a lookup is then a read of the class's type_info and a short scan,
+    // not a walk of the class hierarchy. A component is always a whole
+    // object of its class, so the answer depends on nothing else.
+    template <class T>
+    static T* componentAs(Component& c) {
+        struct Known {
+            const std::type_info* type;
+            bool isT;
+        };
+        static thread_local std::vector<Known> known;
+        const std::type_info* type = &typeid(c);
+        for (const Known& k : known) {
+            if (k.type != type) continue;
+            if (!k.isT) return nullptr;
+            // Down the one path to the Component base; a cross cast (a T that
+            // is not a component itself) still asks the run-time.
+            if constexpr (requires { static_cast<T*>(std::declval<Component*>()); }) return static_cast<T*>(&c);
+            else return dynamic_cast<T*>(&c);
+        }
+        T* t = dynamic_cast<T*>(&c);
+        known.push_back({type, t != nullptr});
+        return t;
+    }
 
     template <class O, class F>
     static void walkTree(O& root, F& fn) {
