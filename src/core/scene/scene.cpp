@@ -46,6 +46,7 @@ SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
+        hierarchyChanged();
         o.activeInHierarchy_ = parent->activeInHierarchy_;
     }
     objects_.push_back(std::move(object));
@@ -161,6 +162,7 @@ SceneObject* Scene::instantiate(const Template& source, Vec3 position, float rot
     if (parent) {
         root->parent_ = parent;
         parent->children_.push_back(root.get());
+        hierarchyChanged();
         root->refreshActive(parent->activeInHierarchy_);
         root->setPosition(position);
     } else {
@@ -313,7 +315,10 @@ void Scene::flushDestroyed() {
     }
     for (const auto& o : objects_) {
         if (!o->destroyed_) continue;
-        if (o->parent_ && !o->parent_->destroyed_) o->parent_->removeChild(o.get());
+        if (o->parent_ && !o->parent_->destroyed_) {
+            o->parent_->removeChild(o.get());
+            hierarchyChanged();
+        }
         unindexTag(*o, o->tag_);
         o->live_ = false;
     }

@@ -78,8 +78,10 @@ public:
     using Waker = std::function<void(SceneObject& root)>;
     void setWaker(Waker waker) { waker_ = std::move(waker); }
 
-    // Counts re-parentings, so that whoever caches "which ancestor holds
-    // what" knows when to look again.
+    // Counts changes to the tree's shape and names (re-parentings, children
+    // added to or removed from a live object, renames), so that whoever caches
+    // "which ancestor holds what" or what a path leads to knows when to look
+    // again.
     std::uint64_t hierarchyEpoch() const { return hierarchyEpoch_; }
 
     // Called by SceneObject.
