@@ -81,6 +81,10 @@ struct AudioDevice::Impl {
     bool detectsDisconnect = false;
 
     bool paused = false;
+    // A loopback device's voices move on only when its mix is rendered:
+    // until then (or a new start) no voice can have finished, so a frame's
+    // look at which ones did can be skipped.
+    bool mayHaveFinished = true;
     float masterVolume = 1;
     int maxVoices = defaultMaxVoices;
     int sourceCount = 0;
@@ -132,11 +136,11 @@ struct AudioDevice::Impl {
         return static_cast<double>(offset) / v.clip->sampleRate();
     }
 
-    void applyTo(const Voice& v) {
+    void applyTo(const Voice& v, unsigned settings = Volume | Pitch | Loop) {
         if (!v.source) return;
-        alSourcef(v.source, AL_GAIN, v.owner->volume() * v.volumeScale);
-        alSourcef(v.source, AL_PITCH, v.owner->pitch());
-        alSourcei(v.source, AL_LOOPING, looping(v) ? AL_TRUE : AL_FALSE);
+        if (settings & Volume) alSourcef(v.source, AL_GAIN, v.owner->volume() * v.volumeScale);
+        if (settings & Pitch) alSourcef(v.source, AL_PITCH, v.owner->pitch());
+        if (settings & Loop) alSourcei(v.source, AL_LOOPING, looping(v) ? AL_TRUE : AL_FALSE);
         check("setting a voice's volume and pitch");
     }
 
@@ -188,6 +192,8 @@ struct AudioDevice::Impl {
     }
 
     void reapFinished() {
+        if (kind == AudioDeviceKind::Loopback && !mayHaveFinished) return;
+        mayHaveFinished = false;
         if (real()) bind();
         for (std::size_t i = voices.size(); i-- > 0;) {
             if (finished(voices[i])) removeVoice(i);
@@ -237,6 +243,7 @@ struct AudioDevice::Impl {
     }
 
     void start(Voice voice) {
+        mayHaveFinished = true;
         if (real()) {
             voice.source = acquireSource();
             if (!voice.source) {
@@ -434,6 +441,7 @@ void AudioDevice::renderSamples(float* out, int frames) {
         std::fill(out, out + count, 0.0f);
         return;
     }
+    d.mayHaveFinished = true;
     if (d.format == SampleFormat::Float32) {
         d.render(d.device, out, frames);
     } else {
@@ -452,6 +460,7 @@ void AudioDevice::renderSamples(std::int16_t* out, int frames) {
     const std::size_t count = static_cast<std::size_t>(frames) * 2;
     Impl& d = *impl_;
     if (d.kind == AudioDeviceKind::Loopback && d.format == SampleFormat::Int16 && !d.paused) {
+        d.mayHaveFinished = true;
         d.render(d.device, out, frames);
         if (alcGetError(d.device) == ALC_NO_ERROR) return;
         d.log.warnOnce("audio.render", "Sound: rendering the loopback mix failed; silence is returned");
@@ -573,7 +582,7 @@ void AudioDevice::stopVoices(const SoundPlayer& player, bool ownClipOnly) {
     }
 }
 
-void AudioDevice::applySettings(const SoundPlayer& player) {
+void AudioDevice::applySettings(const SoundPlayer& player, unsigned changed) {
     Impl& d = *impl_;
     if (!d.real()) return;
     // A player with nothing playing has nothing to tell the sound library.
@@ -581,7 +590,7 @@ void AudioDevice::applySettings(const SoundPlayer& player) {
         return;
     d.bind();
     for (const Voice& v : d.voices) {
-        if (v.owner == &player) d.applyTo(v);
+        if (v.owner == &player) d.applyTo(v, changed);
     }
 }
 

@@ -28,7 +28,7 @@ void SoundPlayer::setClip(std::shared_ptr<const AudioClip> clip) {
 void SoundPlayer::setLoop(bool loop) {
     if (loop == loop_) return;
     loop_ = loop;
-    if (device_) device_->applySettings(*this);
+    if (device_) device_->applySettings(*this, AudioDevice::Loop);
 }
 
 void SoundPlayer::setVolume(float volume) {
@@ -36,13 +36,13 @@ void SoundPlayer::setVolume(float volume) {
     volume = std::clamp(volume, 0.0f, 1.0f);
     if (volume == volume_) return;
     volume_ = volume;
-    if (device_) device_->applySettings(*this);
+    if (device_) device_->applySettings(*this, AudioDevice::Volume);
 }
 
 void SoundPlayer::setPitch(float pitch) {
     if (!(pitch > 0) || !std::isfinite(pitch) || pitch == pitch_) return;
     pitch_ = pitch;
-    if (device_) device_->applySettings(*this);
+    if (device_) device_->applySettings(*this, AudioDevice::Pitch);
 }
 
 void SoundPlayer::play() {
