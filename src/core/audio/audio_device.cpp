@@ -43,6 +43,7 @@ struct Voice {
     float volumeScale = 1;
     bool oneShot = false;
     ALuint source = 0;  // 0 when simulated (null device)
+    unsigned unsent = 0;  // settings (AudioDevice::Setting bits) a loopback mix has yet to be told
     double frame = 0;   // simulated playing position, in clip frames
 };
 
@@ -85,6 +86,10 @@ struct AudioDevice::Impl {
     // until then (or a new start) no voice can have finished, so a frame's
     // look at which ones did can be skipped.
     bool mayHaveFinished = true;
+    // For the same reason a loopback device passes changed settings on only
+    // before it mixes: a charging jump bends the pitch every frame, and each
+    // change costs the sound library its locks.
+    bool unsentSettings = false;
     float masterVolume = 1;
     int maxVoices = defaultMaxVoices;
     int sourceCount = 0;
@@ -189,6 +194,17 @@ struct AudioDevice::Impl {
     void removeVoice(std::size_t index) {
         if (voices[index].source) releaseSource(voices[index].source);
         voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+
+    // Loopback only, before a mix: what changed since the last one.
+    void sendSettings() {
+        if (!unsentSettings) return;
+        unsentSettings = false;
+        bind();
+        for (Voice& v : voices) {
+            if (v.unsent) applyTo(v, v.unsent);
+            v.unsent = 0;
+        }
     }
 
     void reapFinished() {
@@ -442,6 +458,7 @@ void AudioDevice::renderSamples(float* out, int frames) {
         return;
     }
     d.mayHaveFinished = true;
+    d.sendSettings();
     if (d.format == SampleFormat::Float32) {
         d.render(d.device, out, frames);
     } else {
@@ -461,6 +478,7 @@ void AudioDevice::renderSamples(std::int16_t* out, int frames) {
     Impl& d = *impl_;
     if (d.kind == AudioDeviceKind::Loopback && d.format == SampleFormat::Int16 && !d.paused) {
         d.mayHaveFinished = true;
+        d.sendSettings();
         d.render(d.device, out, frames);
         if (alcGetError(d.device) == ALC_NO_ERROR) return;
         d.log.warnOnce("audio.render", "Sound: rendering the loopback mix failed; silence is returned");
@@ -585,6 +603,14 @@ void AudioDevice::stopVoices(const SoundPlayer& player, bool ownClipOnly) {
 void AudioDevice::applySettings(const SoundPlayer& player, unsigned changed) {
     Impl& d = *impl_;
     if (!d.real()) return;
+    if (d.kind == AudioDeviceKind::Loopback) {
+        for (Voice& v : d.voices)
+            if (v.owner == &player && v.source) {
+                v.unsent |= changed;
+                d.unsentSettings = true;
+            }
+        return;
+    }
     // A player with nothing playing has nothing to tell the sound library.
     if (std::none_of(d.voices.begin(), d.voices.end(), [&](const Voice& v) { return v.owner == &player && v.source; }))
         return;

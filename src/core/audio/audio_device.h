@@ -73,7 +73,8 @@ public:
     SampleFormat renderFormat() const;
 
     // Loopback only: mixes `frames` stereo frames into `out` (2 * frames samples)
-    // and advances every voice by that much. Other kinds, or a paused device,
+    // and advances every voice by that much. Volume, pitch and loop changes
+    // reach a loopback mix here, just before it is made. Other kinds, or a paused device,
     // write silence and advance nothing.
     void renderSamples(float* out, int frames);
     void renderSamples(std::int16_t* out, int frames);
