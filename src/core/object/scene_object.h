@@ -7,6 +7,7 @@
 // at the end of the frame, after which every ObjectRef to it reads unset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -112,6 +113,34 @@ public:
 
     // Components.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // What dynamic_cast<T*>(&c) gives, with the answer for c's own class remembered per
+    // T: a lookup is then a read of the class's type_info and a short scan,
+    // not a walk of the class hierarchy (and, for a class another library
+    // also holds, a compare of names). A component is always a whole object
+    // of its class, so the answer, and where in it the T part lies, depend
+    // on nothing else.
+    template <class T>
+    static T* componentAs(Component& c) {
+        static constexpr std::ptrdiff_t notT = PTRDIFF_MIN;
+        struct Known {
+            const std::type_info* type;
+            std::ptrdiff_t offset;  // of the T part from the Component part; notT
+        };
+        static thread_local std::vector<Known> known;
+        const std::type_info* type = &typeid(c);
+        for (const Known& k : known) {
+            if (k.type != type) continue;
+            if (k.offset == notT) return nullptr;
+            // Down the one path to the Component base; a T that is not a
+            // component itself (an interface) lies where the cast found it.
+            if constexpr (requires { static_cast<T*>(std::declval<Component*>()); }) return static_cast<T*>(&c);
+            else return reinterpret_cast<T*>(reinterpret_cast<char*>(&c) + k.offset);
+        }
+        T* t = dynamic_cast<T*>(&c);
+        known.push_back({type, t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(&c) : notT});
+        return t;
+    }
+
     // The first component that is a T (its class or one derived from it).
     template <class T>
     T* getComponent() const {
@@ -125,6 +154,12 @@ public:
         for (const auto& c : components_)
             if (auto* t = componentAs<T>(*c)) out.push_back(t);
         return out;
+    }
+    // Calls fn(T&) for every component that is a T, in component order.
+    template <class T, class F>
+    void forEachComponent(F&& fn) const {
+        for (const auto& c : components_)
+            if (auto* t = componentAs<T>(*c)) fn(*t);
     }
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const {
@@ -154,31 +189,6 @@ public:
 private:
     friend class Scene;
     friend class SceneLoader;
-
-    // dynamic_cast<T*>(&c), with the answer for c's own class remembered per
-    // T: a lookup is then a read of the class's type_info and a short scan,
-    // not a walk of the class hierarchy. A component is always a whole
-    // object of its class, so the answer depends on nothing else.
-    template <class T>
-    static T* componentAs(Component& c) {
-        struct Known {
-            const std::type_info* type;
-            bool isT;
-        };
-        static thread_local std::vector<Known> known;
-        const std::type_info* type = &typeid(c);
-        for (const Known& k : known) {
-            if (k.type != type) continue;
-            if (!k.isT) return nullptr;
-            // Down the one path to the Component base; a cross cast (a T that
-            // is not a component itself) still asks the run-time.
-            if constexpr (requires { static_cast<T*>(std::declval<Component*>()); }) return static_cast<T*>(&c);
-            else return dynamic_cast<T*>(&c);
-        }
-        T* t = dynamic_cast<T*>(&c);
-        known.push_back({type, t != nullptr});
-        return t;
-    }
 
     template <class O, class F>
     static void walkTree(O& root, F& fn) {
