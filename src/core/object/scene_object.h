@@ -228,6 +228,7 @@ private:
     bool live_ = false;
     bool survivesLoad_ = false;
     bool sleeping_ = false;
+    bool leaving_ = false;  // destroyed, being taken out of the scene now
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

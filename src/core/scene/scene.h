@@ -103,7 +103,7 @@ private:
     std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> byTag_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> updatable_;
-    std::vector<SceneObject*> destroyQueue_;
+    std::size_t destroyPending_ = 0;  // objects marked destroyed since the last flush
     Waker waker_;
     std::uint64_t hierarchyEpoch_ = 0;
     bool clearing_ = false;
