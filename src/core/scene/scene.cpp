@@ -305,7 +305,7 @@ void Scene::flushDestroyed() {
     // most that many; they are found from the end, in scene order: what goes
     // is mostly new (effects, pickups on the latest columns), and a long
     // run's scene holds tens of thousands of sleeping objects that need no
-    // look. (A queued object still being built is not in the scene.)
+    // look. (One destroyed while still being built is not in the scene.)
     const std::size_t queued = destroyPending_;
     destroyPending_ = 0;
     std::size_t first = objects_.size();
