@@ -9,6 +9,10 @@
 # arm64 package is compiled with fused multiply-add (GCC's default there), its
 # amd64 one is not, so the same run diverges after a few minutes of game time.
 #
+# Our own patches (tools/box2d-*.patch) go on top of Debian's; each one says
+# why, and none changes what a step computes. Today: the profile timer reads
+# no clock (a third of an idle step was gettimeofday).
+#
 #   bash tools/box2d.sh [amd64|arm64]    default: this machine's architecture
 #
 # The source is fetched once through a private apt configuration
@@ -36,7 +40,10 @@ command -v "$cxx" >/dev/null || { echo "box2d.sh: no $cxx (tools/setup.sh or too
 deps="${PL_DEPS_DIR:-$root/build-deps}"
 mkdir -p "$deps"
 deps="$(cd "$deps" && pwd)"
-src="$deps/src/box2d-$upstream"
+patches=("$root"/tools/box2d-*.patch)
+patchsum="$(cat "${patches[@]}" | sha256sum | cut -c1-16)"
+# Its own folder: an unpatched tree from an older script stays as it was.
+src="$deps/src/box2d-$upstream-pl"
 prefix="$deps/box2d-$processor"
 build="$deps/build-box2d-$processor"
 
@@ -47,7 +54,7 @@ flock 9
 # Debian's flags for that architecture, from the source folder as dpkg-buildpackage would.
 mkdir -p "$src"
 flags="$(cd "$src" && DEB_HOST_ARCH="$arch" dpkg-buildflags --get CPPFLAGS) $(cd "$src" && DEB_HOST_ARCH="$arch" dpkg-buildflags --get CXXFLAGS) -ffp-contract=off"
-wanted="box2d $version $arch; $("$cxx" --version | head -n 1); static, PIC; CXXFLAGS: $flags"
+wanted="box2d $version $arch; $("$cxx" --version | head -n 1); static, PIC; CXXFLAGS: $flags; patches $patchsum"
 if [ -f "$prefix/lib/cmake/box2d/box2dConfig.cmake" ] && [ "$(cat "$prefix/pl-build.txt" 2>/dev/null)" = "$wanted" ]; then
   exit 0
 fi
@@ -68,18 +75,24 @@ if [ ! -f "$dsc" ]; then
   mv "$download"/* "$deps/src/"
   rmdir "$download"
 fi
-if [ ! -f "$src/.pl-unpacked" ]; then
+if [ "$(cat "$src/.pl-unpacked" 2>/dev/null)" != "$patchsum" ]; then
   rm -rf "$src"
   # Checks the tarballs against the checksums of the .dsc (which apt checked
   # against the archive's signed index) and applies debian/patches. It cannot
   # check the maintainer's own signature of the .dsc without debian-keyring,
   # and says so: kept in the log, shown only when unpacking fails.
-  if ! (cd "$deps/src" && dpkg-source -x "$dsc" "box2d-$upstream" >"$deps/src/dpkg-source.log" 2>&1); then
+  if ! (cd "$deps/src" && dpkg-source -x "$dsc" "$(basename "$src")" >"$deps/src/dpkg-source.log" 2>&1); then
     cat "$deps/src/dpkg-source.log" >&2
     echo "box2d.sh: could not unpack $dsc" >&2
     exit 1
   fi
-  touch "$src/.pl-unpacked"
+  for p in "${patches[@]}"; do
+    if ! patch -d "$src" -p1 --forward --no-backup-if-mismatch -s <"$p"; then
+      echo "box2d.sh: $p does not apply to Debian's box2d $version" >&2
+      exit 1
+    fi
+  done
+  echo "$patchsum" >"$src/.pl-unpacked"
 fi
 
 echo "== Building Box2D $version for $arch with -ffp-contract=off into $prefix"

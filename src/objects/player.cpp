@@ -13,6 +13,18 @@ core::AudioSource* PLPPlayer::audio() const {
     return o ? o->getComponent<core::AudioSource>() : nullptr;
 }
 
+core::SceneObject* PLPPlayer::powerFill() {
+    core::SceneObject* bar = powerBar.get();
+    if (!bar) return nullptr;
+    const std::uint64_t epoch = scene().hierarchyEpoch();
+    if (!fill || fillOf.get() != bar || fillEpoch != epoch) {
+        fill = bar->find("Base/FillAmount");
+        fillOf = bar;
+        fillEpoch = epoch;
+    }
+    return fill.get();
+}
+
 void PLPPlayer::playClip(const core::AssetRef<core::AnimationClip>& clip) {
     auto* anim = object().getComponent<core::Animation>();
     if (!anim || !clip) return;
@@ -52,9 +64,8 @@ void PLPPlayer::update() {
         if (jumpPower < jumpChargeMax) {
             // Not clamped: the step that reaches the full charge may pass it.
             jumpPower += engine().time().deltaTime() * jumpChargeSpeed;
-            if (core::SceneObject* bar = powerBar.get())
-                if (core::SceneObject* fill = bar->find("Base/FillAmount"))
-                    if (auto* image = fill->getComponent<core::UIImage>()) image->fillAmount = jumpPower / jumpChargeMax;
+            if (core::SceneObject* f = powerFill())
+                if (auto* image = f->getComponent<core::UIImage>()) image->fillAmount = jumpPower / jumpChargeMax;
             if (core::AudioSource* a = audio()) a->setPitch(0.3f + jumpPower * 0.1f);
         } else if (autoJump) {
             EndJump();

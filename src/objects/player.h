@@ -11,6 +11,7 @@
 // "Player" and a dynamic Rigidbody2D.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/anim/animation_clip.h"
@@ -112,6 +113,9 @@ private:
     static void playEffect(const core::ComponentRef<core::ParticleSystem>& effect);
     void playSound(const core::AssetRef<core::AudioClip>& sound);
     core::AudioSource* audio() const;
+    // The power bar's "Base/FillAmount", found again only when the scene's
+    // tree may have changed shape (the charge fills it every frame).
+    core::SceneObject* powerFill();
     // Sends to the controller, saying so in the log when the scene has none.
     void tellController(const char* message, const core::Value& arg);
 
@@ -121,6 +125,9 @@ private:
     float jumpPower = 2;
     bool autoJump = true;
     core::ObjectRef soundSource;
+    core::ObjectRef fillOf;  // the bar `fill` was found under, at `fillEpoch`
+    core::ObjectRef fill;
+    std::uint64_t fillEpoch = 0;
     bool startJump = false;
     bool isJumping = false;
     bool isLanded = false;

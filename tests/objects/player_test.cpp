@@ -70,6 +70,63 @@ TEST(PlayerJump, AutoJumpLaunchesOnTheFrameAfterTheChargeIsFull) {
     EXPECT_EQ(s.played("endJump"), 1u);
 }
 
+// The charge fills whatever "Base/FillAmount" leads to now, also when the bar
+// changes under a charge under way without the character moving.
+TEST(PlayerJump, TheChargeFillsTheBarsFillAmountEvenWhenTheBarChanges) {
+    struct Case {
+        const char* name;
+        std::function<core::SceneObject&(PlayScene&, core::SceneObject& base, core::SceneObject& old)> change;
+    };
+    const Case cases[] = {
+        {"renamed",
+         [](PlayScene&, core::SceneObject& base, core::SceneObject& old) -> core::SceneObject& {
+             core::SceneObject& spare = *base.find("Spare");
+             old.setName("Spent");
+             spare.setName("FillAmount");
+             return spare;
+         }},
+        {"destroyed and made anew",
+         [](PlayScene& s, core::SceneObject& base, core::SceneObject& old) -> core::SceneObject& {
+             old.destroy();
+             s.t.step();
+             core::SceneObject& made = s.t.scene().createObject("FillAmount", &base);
+             made.addComponent<core::UIImage>();
+             return made;
+         }},
+        {"moved in from elsewhere",
+         [](PlayScene& s, core::SceneObject& base, core::SceneObject& old) -> core::SceneObject& {
+             core::SceneObject& other = s.t.scene().createObject("FillAmount");
+             other.addComponent<core::UIImage>();
+             old.setParent(nullptr);
+             other.setParent(&base);
+             return other;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayScene s;
+        landOnFirstColumn(s);
+        core::SceneObject& base = *s.powerBar().find("Base");
+        s.t.scene().createObject("Spare", &base).addComponent<core::UIImage>();
+        core::SceneObject& old = *base.find("FillAmount");
+        s.t.press("Jump");
+        s.t.step(5);
+        ASSERT_FALSE(launched(s));
+        ASSERT_GT(s.fill(), 0);
+        core::ObjectRef oldRef = old;
+        core::SceneObject& now = c.change(s, base, old);
+        const float oldFill = oldRef ? oldRef->getComponent<core::UIImage>()->fillAmount : 0;
+        s.t.step(3);
+        ASSERT_FALSE(launched(s));
+        const float charge = PlayerTestAccess::jumpPower(s.hero());
+        EXPECT_EQ(base.find("FillAmount"), &now);
+        EXPECT_NEAR(now.getComponent<core::UIImage>()->fillAmount, charge / 20, 1e-6);
+        if (oldRef) {
+            EXPECT_EQ(oldRef->getComponent<core::UIImage>()->fillAmount, oldFill) << "no longer the bar's fill";
+        }
+    }
+}
+
 TEST(PlayerJump, WithoutAutoJumpTheFullChargeWaitsForTheRelease) {
     PlayScene s;
     landOnFirstColumn(s);

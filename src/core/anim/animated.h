@@ -1,7 +1,7 @@
 // Properties that clip animation can drive on components of other modules.
 // Sprite renderers, UI texts and images implement AnimatedAlpha; UI rects
 // implement AnimatedOffset. The Animation component finds them on its target
-// objects with dynamic_cast.
+// objects by class (SceneObject::forEachComponent).
 #pragma once
 
 #include "core/math/vec.h"

@@ -272,19 +272,18 @@ void AnimationClip::apply(SceneObject& root, float clipTime) const {
                 if (target->localRotation() != v) target->setLocalRotation(v);
                 break;
             case AnimatedProperty::Alpha:
-                for (const auto& c : target->components())
-                    if (auto* a = dynamic_cast<AnimatedAlpha*>(c.get()); a && a->animatedAlpha() != v)
-                        a->setAnimatedAlpha(v);
+                target->forEachComponent<AnimatedAlpha>([&](AnimatedAlpha& a) {
+                    if (a.animatedAlpha() != v) a.setAnimatedAlpha(v);
+                });
                 break;
             case AnimatedProperty::OffsetX:
             case AnimatedProperty::OffsetY:
-                for (const auto& c : target->components())
-                    if (auto* o = dynamic_cast<AnimatedOffset*>(c.get())) {
-                        Vec2 off = o->animatedOffset();
-                        setIfChanged(b.property == AnimatedProperty::OffsetX ? off.x : off.y, v, changed);
-                        if (changed) o->setAnimatedOffset(off);
-                        changed = false;
-                    }
+                target->forEachComponent<AnimatedOffset>([&](AnimatedOffset& o) {
+                    Vec2 off = o.animatedOffset();
+                    setIfChanged(b.property == AnimatedProperty::OffsetX ? off.x : off.y, v, changed);
+                    if (changed) o.setAnimatedOffset(off);
+                    changed = false;
+                });
                 break;
         }
     }

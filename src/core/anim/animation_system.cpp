@@ -11,7 +11,7 @@ template <class F>
 void forEachAnimationInTree(SceneObject& root, F&& fn) {
     root.forEachInTree([&](SceneObject& o) {
         for (const auto& c : o.components())
-            if (auto* a = dynamic_cast<Animation*>(c.get())) fn(*a);
+            if (auto* a = SceneObject::componentAs<Animation>(*c)) fn(*a);
     });
 }
 

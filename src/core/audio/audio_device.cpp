@@ -44,6 +44,7 @@ struct Voice {
     float volumeScale = 1;
     bool oneShot = false;
     ALuint source = 0;  // 0 when simulated (null device)
+    unsigned unsent = 0;  // settings (AudioDevice::Setting bits) a loopback mix has yet to be told
     double frame = 0;   // simulated playing position, in clip frames
 };
 
@@ -82,6 +83,14 @@ struct AudioDevice::Impl {
     bool detectsDisconnect = false;
 
     bool paused = false;
+    // A loopback device's voices move on only when its mix is rendered:
+    // until then (or a new start) no voice can have finished, so a frame's
+    // look at which ones did can be skipped.
+    bool mayHaveFinished = true;
+    // For the same reason a loopback device passes changed settings on only
+    // before it mixes: a charging jump bends the pitch every frame, and each
+    // change costs the sound library its locks.
+    bool unsentSettings = false;
     float masterVolume = 1;
     int maxVoices = defaultMaxVoices;
     int sourceCount = 0;
@@ -133,11 +142,11 @@ struct AudioDevice::Impl {
         return static_cast<double>(offset) / v.clip->sampleRate();
     }
 
-    void applyTo(const Voice& v) {
+    void applyTo(const Voice& v, unsigned settings = Volume | Pitch | Loop) {
         if (!v.source) return;
-        alSourcef(v.source, AL_GAIN, v.owner->volume() * v.volumeScale);
-        alSourcef(v.source, AL_PITCH, v.owner->pitch());
-        alSourcei(v.source, AL_LOOPING, looping(v) ? AL_TRUE : AL_FALSE);
+        if (settings & Volume) alSourcef(v.source, AL_GAIN, v.owner->volume() * v.volumeScale);
+        if (settings & Pitch) alSourcef(v.source, AL_PITCH, v.owner->pitch());
+        if (settings & Loop) alSourcei(v.source, AL_LOOPING, looping(v) ? AL_TRUE : AL_FALSE);
         check("setting a voice's volume and pitch");
     }
 
@@ -188,7 +197,20 @@ struct AudioDevice::Impl {
         voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(index));
     }
 
+    // Loopback only, before a mix: what changed since the last one.
+    void sendSettings() {
+        if (!unsentSettings) return;
+        unsentSettings = false;
+        bind();
+        for (Voice& v : voices) {
+            if (v.unsent) applyTo(v, v.unsent);
+            v.unsent = 0;
+        }
+    }
+
     void reapFinished() {
+        if (kind == AudioDeviceKind::Loopback && !mayHaveFinished) return;
+        mayHaveFinished = false;
         if (real()) bind();
         for (std::size_t i = voices.size(); i-- > 0;) {
             if (finished(voices[i])) removeVoice(i);
@@ -238,6 +260,7 @@ struct AudioDevice::Impl {
     }
 
     void start(Voice voice) {
+        mayHaveFinished = true;
         if (real()) {
             voice.source = acquireSource();
             if (!voice.source) {
@@ -438,6 +461,8 @@ void AudioDevice::renderSamples(float* out, int frames) {
         std::fill(out, out + count, 0.0f);
         return;
     }
+    d.mayHaveFinished = true;
+    d.sendSettings();
     if (d.format == SampleFormat::Float32) {
         d.render(d.device, out, frames);
     } else {
@@ -456,6 +481,8 @@ void AudioDevice::renderSamples(std::int16_t* out, int frames) {
     const std::size_t count = static_cast<std::size_t>(frames) * 2;
     Impl& d = *impl_;
     if (d.kind == AudioDeviceKind::Loopback && d.format == SampleFormat::Int16 && !d.paused) {
+        d.mayHaveFinished = true;
+        d.sendSettings();
         d.render(d.device, out, frames);
         if (alcGetError(d.device) == ALC_NO_ERROR) return;
         d.log.warnOnce("audio.render", "Sound: rendering the loopback mix failed; silence is returned");
@@ -577,12 +604,23 @@ void AudioDevice::stopVoices(const SoundPlayer& player, bool ownClipOnly) {
     }
 }
 
-void AudioDevice::applySettings(const SoundPlayer& player) {
+void AudioDevice::applySettings(const SoundPlayer& player, unsigned changed) {
     Impl& d = *impl_;
     if (!d.real()) return;
+    if (d.kind == AudioDeviceKind::Loopback) {
+        for (Voice& v : d.voices)
+            if (v.owner == &player && v.source) {
+                v.unsent |= changed;
+                d.unsentSettings = true;
+            }
+        return;
+    }
+    // A player with nothing playing has nothing to tell the sound library.
+    if (std::none_of(d.voices.begin(), d.voices.end(), [&](const Voice& v) { return v.owner == &player && v.source; }))
+        return;
     d.bind();
     for (const Voice& v : d.voices) {
-        if (v.owner == &player) d.applyTo(v);
+        if (v.owner == &player) d.applyTo(v, changed);
     }
 }
 

@@ -73,7 +73,8 @@ public:
     SampleFormat renderFormat() const;
 
     // Loopback only: mixes `frames` stereo frames into `out` (2 * frames samples)
-    // and advances every voice by that much. Other kinds, or a paused device,
+    // and advances every voice by that much. Volume, pitch and loop changes
+    // reach a loopback mix here, just before it is made. Other kinds, or a paused device,
     // write silence and advance nothing.
     void renderSamples(float* out, int frames);
     void renderSamples(std::int16_t* out, int frames);
@@ -107,8 +108,11 @@ private:
     void detach(SoundPlayer* player);
     void startVoice(const SoundPlayer& player, std::shared_ptr<const AudioClip> clip, float volumeScale, bool oneShot);
     void stopVoices(const SoundPlayer& player, bool ownClipOnly);
-    // Pushes the player's current volume, pitch and loop flag to every voice it has.
-    void applySettings(const SoundPlayer& player);
+    // Which of a player's settings changed, for applySettings.
+    enum Setting : unsigned { Volume = 1, Pitch = 2, Loop = 4 };
+    // Pushes the player's current value of each setting in `changed` (a set
+    // of Setting bits) to every voice it has.
+    void applySettings(const SoundPlayer& player, unsigned changed);
     std::vector<VoiceInfo> voicesOf(const SoundPlayer& player) const;
     bool hasVoices(const SoundPlayer& player) const;
     Log& log() const;

@@ -23,21 +23,26 @@ void SoundPlayer::setClip(std::shared_ptr<const AudioClip> clip) {
     clip_ = std::move(clip);
 }
 
+// A setting that did not change is not passed on: a charging jump bends the
+// pitch every frame, and each voice update costs the sound library a lock.
 void SoundPlayer::setLoop(bool loop) {
+    if (loop == loop_) return;
     loop_ = loop;
-    if (device_) device_->applySettings(*this);
+    if (device_) device_->applySettings(*this, AudioDevice::Loop);
 }
 
 void SoundPlayer::setVolume(float volume) {
     if (std::isnan(volume)) return;
-    volume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (device_) device_->applySettings(*this);
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    if (volume == volume_) return;
+    volume_ = volume;
+    if (device_) device_->applySettings(*this, AudioDevice::Volume);
 }
 
 void SoundPlayer::setPitch(float pitch) {
-    if (!(pitch > 0) || !std::isfinite(pitch)) return;
+    if (!(pitch > 0) || !std::isfinite(pitch) || pitch == pitch_) return;
     pitch_ = pitch;
-    if (device_) device_->applySettings(*this);
+    if (device_) device_->applySettings(*this, AudioDevice::Pitch);
 }
 
 void SoundPlayer::play() {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "core/data/data_files.h"
@@ -99,13 +99,18 @@ public:
     template <class T>
     T& addSystem(std::unique_ptr<T> system) {
         T& ref = *system;
-        systems_.push_back({typeid(T), std::move(system)});
+        systems_.push_back({&typeid(T), std::move(system)});
         return ref;
     }
     template <class T>
     T* system() const {
+        // By address first: comparing two different classes' type_info
+        // compares their names. The second pass finds a class whose type_info
+        // another shared library holds a copy of.
         for (const auto& s : systems_)
-            if (s.type == typeid(T)) return static_cast<T*>(s.system.get());
+            if (s.type == &typeid(T)) return static_cast<T*>(s.system.get());
+        for (const auto& s : systems_)
+            if (*s.type == typeid(T)) return static_cast<T*>(s.system.get());
         return nullptr;
     }
 
@@ -163,7 +168,7 @@ private:
     Templates templates_;
     SceneLoader loader_;
     struct SystemEntry {
-        std::type_index type;
+        const std::type_info* type;
         std::unique_ptr<EngineSystem> system;
     };
     std::vector<SystemEntry> systems_;

@@ -96,6 +96,11 @@ bool SceneObject::isDescendantOf(const SceneObject& other) const {
     return false;
 }
 
+void SceneObject::setName(std::string name) {
+    name_ = std::move(name);
+    scene_->hierarchyChanged();  // a path through this object may lead elsewhere now
+}
+
 void SceneObject::removeChild(SceneObject* child) {
     children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
 }

@@ -7,11 +7,14 @@
 // at the end of the frame, after which every ObjectRef to it reads unset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "core/math/vec.h"
@@ -46,7 +49,7 @@ public:
     Engine& engine() const;
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
@@ -110,18 +113,53 @@ public:
 
     // Components.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // What dynamic_cast<T*>(&c) gives, with the answer for c's own class remembered per
+    // T: a lookup is then a read of the class's type_info and a short scan,
+    // not a walk of the class hierarchy (and, for a class another library
+    // also holds, a compare of names). A component is always a whole object
+    // of its class, so the answer, and where in it the T part lies, depend
+    // on nothing else.
+    template <class T>
+    static T* componentAs(Component& c) {
+        static constexpr std::ptrdiff_t notT = PTRDIFF_MIN;
+        struct Known {
+            const std::type_info* type;
+            std::ptrdiff_t offset;  // of the T part from the Component part; notT
+        };
+        static thread_local std::vector<Known> known;
+        const std::type_info* type = &typeid(c);
+        for (const Known& k : known) {
+            if (k.type != type) continue;
+            if (k.offset == notT) return nullptr;
+            // Down the one path to the Component base; a T that is not a
+            // component itself (an interface) lies where the cast found it.
+            if constexpr (requires { static_cast<T*>(std::declval<Component*>()); }) return static_cast<T*>(&c);
+            else return reinterpret_cast<T*>(reinterpret_cast<char*>(&c) + k.offset);
+        }
+        T* t = dynamic_cast<T*>(&c);
+        known.push_back({type, t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(&c) : notT});
+        return t;
+    }
+
+    // The first component that is a T (its class or one derived from it).
     template <class T>
     T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = componentAs<T>(*c)) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = componentAs<T>(*c)) out.push_back(t);
         return out;
+    }
+    // Calls fn(T&) for every component that is a T, in component order.
+    template <class T, class F>
+    void forEachComponent(F&& fn) const {
+        for (const auto& c : components_)
+            if (auto* t = componentAs<T>(*c)) fn(*t);
     }
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const {
@@ -190,6 +228,7 @@ private:
     bool live_ = false;
     bool survivesLoad_ = false;
     bool sleeping_ = false;
+    bool leaving_ = false;  // destroyed, being taken out of the scene now
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

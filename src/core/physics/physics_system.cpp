@@ -227,25 +227,25 @@ void PhysicsSystem::treeSlept(SceneObject& root) {
     // Rigidbodies first: each takes the fixtures of its colliders with it.
     root.forEachInTree([&](SceneObject& o) {
         for (const auto& comp : o.components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get()); rb && rb->body_) destroyBody(*rb->body_);
+            if (auto* rb = SceneObject::componentAs<Rigidbody2D>(*comp); rb && rb->body_) destroyBody(*rb->body_);
     });
     // Then scenery colliders with bodies of their own; each still wants one.
     root.forEachInTree([&](SceneObject& o) {
         for (const auto& comp : o.components())
-            if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->body_) detach(*c, false);
+            if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->body_) detach(*c, false);
     });
 }
 
 void PhysicsSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
     root.forEachInTree([&](SceneObject& o) {
         for (const auto& comp : o.components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get());
+            if (auto* rb = SceneObject::componentAs<Rigidbody2D>(*comp);
                 rb && rb->system_ == this && !rb->body_ && rb->isActiveAndEnabled())
                 rigidbodyEnabled(*rb);
     });
     root.forEachInTree([&](SceneObject& o) {
         for (const auto& comp : o.components())
-            if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->wantsBody_ && !c->body_) attach(*c);
+            if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->wantsBody_ && !c->body_) attach(*c);
     });
 }
 
@@ -266,7 +266,7 @@ void PhysicsSystem::rigidbodyEnabled(Rigidbody2D& rb) {
         SceneObject* o = stack.back();
         stack.pop_back();
         for (const auto& comp : o->components())
-            if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->wantsBody_ && rigidbodyFor(*c) == &rb)
+            if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->wantsBody_ && rigidbodyFor(*c) == &rb)
                 attach(*c);
         for (SceneObject* child : o->children()) stack.push_back(child);
     }
@@ -289,7 +289,7 @@ void PhysicsSystem::rigidbodyDisabled(Rigidbody2D& rb) {
             SceneObject* s = stack.back();
             stack.pop_back();
             for (const auto& comp : s->components())
-                if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->wantsBody_ && !c->body_)
+                if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->wantsBody_ && !c->body_)
                     orphans.push_back(c);
             for (SceneObject* child : s->children()) stack.push_back(child);
         }
@@ -312,7 +312,7 @@ void PhysicsSystem::rigidbodyTypeChanged(Rigidbody2D& rb) {
 Rigidbody2D* PhysicsSystem::rigidbodyFor(const Collider2D& collider) const {
     for (const SceneObject* o = &collider.object(); o; o = o->parent())
         for (const auto& comp : o->components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get()); rb && rb->enabled()) return rb;
+            if (auto* rb = SceneObject::componentAs<Rigidbody2D>(*comp); rb && rb->enabled()) return rb;
     return nullptr;
 }
 

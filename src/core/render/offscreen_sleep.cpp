@@ -50,7 +50,7 @@ OffscreenSleepSystem::OffscreenSleepSystem(Engine& engine) : engine_(engine) {
     engine_.scene().setWaker([this](SceneObject& root) {
         passDue_ = true;
         for (const auto& c : root.components())
-            if (auto* s = dynamic_cast<SleepOffscreen*>(c.get()); s && s->system_ == this && s->asleep_) wake(*s);
+            if (auto* s = SceneObject::componentAs<SleepOffscreen>(*c); s && s->system_ == this && s->asleep_) wake(*s);
     });
 }
 
@@ -137,7 +137,7 @@ bool OffscreenSleepSystem::mayFallAsleep(const SleepOffscreen& s) const {
     bool dynamicBody = false;
     root.forEachInTree([&](const SceneObject& o) {
         for (const auto& c : o.components())
-            if (auto* rb = dynamic_cast<const Rigidbody2D*>(c.get()); rb && rb->bodyType() == BodyType::Dynamic)
+            if (auto* rb = SceneObject::componentAs<const Rigidbody2D>(*c); rb && rb->bodyType() == BodyType::Dynamic)
                 dynamicBody = true;
     });
     return !dynamicBody;

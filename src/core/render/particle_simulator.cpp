@@ -24,7 +24,7 @@ std::size_t ParticleSimulator::size() const {
 void ParticleSimulator::lateStep(float dt) {
     stepping_ = true;
     for (std::size_t i = 0; i < systems_.size(); ++i)
-        if (ParticleSystem* s = systems_[i]; s && s->isActiveAndEnabled()) s->advance(dt, random_);
+        if (ParticleSystem* s = systems_[i]; s && s->awaitingStop() && s->isActiveAndEnabled()) s->advance(dt, random_);
     stepping_ = false;
     std::erase(systems_, nullptr);
 }

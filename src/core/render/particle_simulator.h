@@ -1,5 +1,6 @@
 // ParticleSimulator: advances every enabled ParticleSystem on an active
-// object once per frame, in the engine's late step, by the scaled frame time.
+// object that has a play under way once per frame, in the engine's late
+// step, by the scaled frame time; an idle effect costs a frame nothing.
 //
 // It owns the random stream that particles draw from, apart from the
 // engine's generator, so effects never change the game's random sequence.

@@ -57,6 +57,7 @@ void ParticleSystem::play() {
     auto* s = simulator();
     if (!s) return;
     emitting_ = duration > 0;
+    played_ = true;
     elapsed_ = 0;
     owed_ = 0;
     emit(burst, s->random());
@@ -114,6 +115,16 @@ void ParticleSystem::advance(float dt, Random& random) {
         }
     }
     updateBounds();
+    if (played_ && !isPlaying()) finish();
+}
+
+void ParticleSystem::finish() {
+    played_ = false;
+    switch (stopAction) {
+        case ParticleStopAction::None: break;
+        case ParticleStopAction::Disable: setEnabled(false); break;
+        case ParticleStopAction::Destroy: object().destroy(); break;
+    }
 }
 
 void ParticleSystem::updateBounds() {

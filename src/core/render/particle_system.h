@@ -35,6 +35,20 @@ struct EnumNames<ParticleShape> {
     };
 };
 
+// What an effect does once a play has ended and its last particle has died:
+// nothing (it waits to be played again), disable itself, or destroy its
+// object, for a one-shot effect copied from a template that nobody keeps.
+enum class ParticleStopAction { None, Disable, Destroy };
+
+template <>
+struct EnumNames<ParticleStopAction> {
+    static constexpr std::pair<const char*, ParticleStopAction> values[] = {
+        {"None", ParticleStopAction::None},
+        {"Disable", ParticleStopAction::Disable},
+        {"Destroy", ParticleStopAction::Destroy},
+    };
+};
+
 struct Particle {
     Vec2 position;   // world units
     Vec2 velocity;   // world units per second
@@ -62,6 +76,7 @@ public:
         t.field("endColor", &ParticleSystem::endColor);
         t.field("shape", &ParticleSystem::shape);
         t.field("maxParticles", &ParticleSystem::maxParticles);
+        t.field("stopAction", &ParticleSystem::stopAction);
         t.field("sortingLayer", &ParticleSystem::sortingLayer);
         t.field("orderInLayer", &ParticleSystem::orderInLayer);
         t.op("Play", &ParticleSystem::play);
@@ -87,6 +102,7 @@ public:
     Color endColor{1, 1, 1, 0};
     ParticleShape shape = ParticleShape::Circle;
     int maxParticles = 1000;        // particles beyond this are not sent out
+    ParticleStopAction stopAction = ParticleStopAction::None;  // once a play has ended
     std::string sortingLayer = "Default";
     int orderInLayer = 0;
 
@@ -100,6 +116,9 @@ public:
     // Emitting, or particles still alive.
     bool isPlaying() const { return emitting_ || !particles_.empty(); }
     bool isEmitting() const { return emitting_; }
+    // Whether a frame has work for it: a play whose end the stop action has
+    // not met yet. An idle effect is skipped by the simulator.
+    bool awaitingStop() const { return played_; }
     std::size_t particleCount() const { return particles_.size(); }
     const std::vector<Particle>& particles() const { return particles_; }
     // The renderer settings (sortingLayer, orderInLayer) live on the effect itself.
@@ -121,12 +140,15 @@ protected:
 
 private:
     void emit(int count, Random& random);
+    // The play has ended and its last particle died: carries out the stop action.
+    void finish();
     void updateBounds();
     ParticleSimulator* simulator() const;
 
     std::vector<Particle> particles_;
     Bounds bounds_;
     bool emitting_ = false;
+    bool played_ = false;  // a play has begun whose end the stop action has not yet met
     float elapsed_ = 0;   // seconds into the current emission cycle
     float owed_ = 0;      // fraction of a particle the rate has accrued
     ParticleSimulator* simulator_ = nullptr;

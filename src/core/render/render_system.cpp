@@ -106,7 +106,7 @@ template <class F>
 void forEachRendererInTree(SceneObject& root, F&& fn) {
     root.forEachInTree([&](SceneObject& o) {
         for (const auto& c : o.components())
-            if (auto* r = dynamic_cast<WorldRenderer*>(c.get())) fn(*r);
+            if (auto* r = SceneObject::componentAs<WorldRenderer>(*c)) fn(*r);
     });
 }
 

@@ -46,6 +46,7 @@ SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
     if (parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
+        hierarchyChanged();
         o.activeInHierarchy_ = parent->activeInHierarchy_;
     }
     objects_.push_back(std::move(object));
@@ -161,6 +162,7 @@ SceneObject* Scene::instantiate(const Template& source, Vec3 position, float rot
     if (parent) {
         root->parent_ = parent;
         parent->children_.push_back(root.get());
+        hierarchyChanged();
         root->refreshActive(parent->activeInHierarchy_);
         root->setPosition(position);
     } else {
@@ -277,10 +279,11 @@ void Scene::scheduleDestroy(SceneObject& object) {
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
+        // Each object once, however often its subtree is destroyed.
+        if (!o->destroyed_) ++destroyPending_;
         o->destroyed_ = true;
         for (SceneObject* c : o->children_) stack.push_back(c);
     }
-    destroyQueue_.push_back(&object);
 }
 
 void Scene::unindexTag(SceneObject& object, const std::string& tag) {
@@ -297,12 +300,27 @@ void Scene::tagChanged(SceneObject& object, const std::string& oldTag) {
 }
 
 void Scene::flushDestroyed() {
-    if (destroyQueue_.empty()) return;
-    std::vector<SceneObject*> queue;
-    queue.swap(destroyQueue_);
+    if (destroyPending_ == 0) return;
+    // Every object marked destroyed is counted once, so the scene holds at
+    // most that many; they are found from the end, in scene order: what goes
+    // is mostly new (effects, pickups on the latest columns), and a long
+    // run's scene holds tens of thousands of sleeping objects that need no
+    // look. (One destroyed while still being built is not in the scene.)
+    const std::size_t queued = destroyPending_;
+    destroyPending_ = 0;
+    std::size_t first = objects_.size();
+    std::size_t found = 0;
+    while (found < queued && first > 0)
+        if (objects_[--first]->destroyed_) ++found;
+    std::vector<SceneObject*> gone;
+    gone.reserve(found);
+    for (std::size_t i = first; i < objects_.size(); ++i)
+        if (objects_[i]->destroyed_) {
+            objects_[i]->leaving_ = true;
+            gone.push_back(objects_[i].get());
+        }
     // Disable hooks first, while every object is still whole.
-    for (const auto& o : objects_) {
-        if (!o->destroyed_) continue;
+    for (SceneObject* o : gone) {
         for (auto& c : o->components_) {
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
@@ -311,16 +329,21 @@ void Scene::flushDestroyed() {
             engine_.routines().stopAll(*c);
         }
     }
-    for (const auto& o : objects_) {
-        if (!o->destroyed_) continue;
-        if (o->parent_ && !o->parent_->destroyed_) o->parent_->removeChild(o.get());
+    for (SceneObject* o : gone) {
+        if (o->parent_ && !o->parent_->destroyed_) {
+            o->parent_->removeChild(o);
+            hierarchyChanged();
+        }
         unindexTag(*o, o->tag_);
         o->live_ = false;
     }
     std::erase_if(pendingStart_, [](Component* c) { return c->object().destroyed(); });
     std::erase_if(updatable_, [](Component* c) { return c->object().destroyed(); });
-    // Dropping the last owner frees the object; ObjectRefs to it now read unset.
-    std::erase_if(objects_, [](const std::shared_ptr<SceneObject>& o) { return o->destroyed_; });
+    // Dropping the last owner frees the object; ObjectRefs to it now read
+    // unset. One destroyed by a hook above goes next frame, hooks and all.
+    objects_.erase(std::remove_if(objects_.begin() + static_cast<std::ptrdiff_t>(first), objects_.end(),
+                                  [](const std::shared_ptr<SceneObject>& o) { return o->leaving_; }),
+                   objects_.end());
 }
 
 void Scene::clearForLoad() {

@@ -78,8 +78,10 @@ public:
     using Waker = std::function<void(SceneObject& root)>;
     void setWaker(Waker waker) { waker_ = std::move(waker); }
 
-    // Counts re-parentings, so that whoever caches "which ancestor holds
-    // what" knows when to look again.
+    // Counts changes to the tree's shape and names (re-parentings, children
+    // added to or removed from a live object, renames), so that whoever caches
+    // "which ancestor holds what" or what a path leads to knows when to look
+    // again.
     std::uint64_t hierarchyEpoch() const { return hierarchyEpoch_; }
 
     // Called by SceneObject.
@@ -101,7 +103,7 @@ private:
     std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> byTag_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> updatable_;
-    std::vector<SceneObject*> destroyQueue_;
+    std::size_t destroyPending_ = 0;  // objects marked destroyed since the last flush
     Waker waker_;
     std::uint64_t hierarchyEpoch_ = 0;
     bool clearing_ = false;

@@ -288,6 +288,27 @@ TEST_P(PlayerOnEveryDevice, FinishedVoicesAreReused) {
     EXPECT_TRUE(log.lines().empty()) << log.dump();
 }
 
+// Frames in which no sound moved on (nothing was mixed) must not hide a voice
+// that ended later: its room goes to the next sound.
+TEST_P(PlayerOnEveryDevice, AnEndedVoiceMakesRoomAfterFramesThatMixedNothing) {
+    device->setMaxVoices(2);
+    SoundPlayer music(*device);
+    music.setClip(sineClip("music", 330, 1.0));
+    music.setLoop(true);
+    music.play();
+    SoundPlayer jingle(*device);
+    jingle.setClip(sineClip("jingle", 440, 0.05));
+    jingle.play();
+    for (int frame = 0; frame < 3; ++frame) device->update(0);
+    advance(0.1);
+    SoundPlayer voice(*device);
+    voice.setClip(sineClip("voice", 550, 1.0));
+    voice.play();
+    EXPECT_EQ(names(voice.voices()), std::vector<std::string>{"voice"}) << "the ended jingle's room";
+    EXPECT_EQ(names(music.voices()), std::vector<std::string>{"music"});
+    EXPECT_TRUE(log.lines().empty()) << log.dump();
+}
+
 TEST_P(PlayerOnEveryDevice, ChangingTheClipStopsTheOldOneOnly) {
     SoundPlayer player(*device);
     player.setClip(sineClip("first", 330, 1.0));

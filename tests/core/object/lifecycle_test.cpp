@@ -118,6 +118,52 @@ TEST(Lifecycle, DestroyedObjectIsReachableUntilTheFrameEndsThenEveryHandleIsUnse
     EXPECT_FALSE(b.empty()) << "the handle was set, and now reads as gone";
 }
 
+// However the destroys of a frame are ordered (old objects and new, a child
+// before its parent, one object twice), exactly those objects leave at the
+// frame's end, each disabled once, in scene order, and the rest keep theirs.
+TEST(Lifecycle, DestroyedObjectsLeaveInSceneOrderAndTheRestKeepTheirs) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> destroyed;
+        std::vector<std::string> disabled;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"the newest", {"P7", "P6"}, {"p6:disable", "p7:disable"}, {"P0", "P1", "P2", "C", "P3", "P4", "P5"}},
+        {"old and new, a child first, one twice",
+         {"P6", "P1", "P2/C", "P2", "P6", "P7"},
+         {"p1:disable", "p2:disable", "c:disable", "p6:disable", "p7:disable"},
+         {"P0", "P3", "P4", "P5"}},
+        {"a child alone", {"P2/C"}, {"c:disable"}, {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"}},
+        {"the oldest", {"P0"}, {"p0:disable"}, {"P1", "P2", "C", "P3", "P4", "P5", "P6", "P7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEngine t;
+        std::string scene = R"({"objects": [)";
+        for (int i = 0; i < 8; ++i) {
+            scene += (i ? "," : "") + std::string(R"({"name": "P)") + std::to_string(i) +
+                     R"(", "components": [{"type": "Probe", "label": "p)" + std::to_string(i) + R"("}])";
+            if (i == 2) scene += R"(, "children": [{"name": "C", "components": [{"type": "Probe", "label": "c"}]}])";
+            scene += "}";
+        }
+        t.loadScene(scene + "]}");
+        t.step();
+        for (const char* path : c.destroyed) t.object(path).destroy();
+        Probe::journal().clear();
+        t.step();
+        std::vector<std::string> disabled;
+        for (const auto& e : Probe::journal())
+            if (e.ends_with(":disable")) disabled.push_back(e);
+        EXPECT_EQ(disabled, c.disabled);
+        std::vector<std::string> left;
+        t.scene().forEachObject([&](core::SceneObject& o) { left.push_back(o.name()); });
+        EXPECT_EQ(left, c.left);
+        t.step();
+        EXPECT_EQ(t.scene().objectCount(), c.left.size()) << "nothing more goes a frame later";
+    }
+}
+
 TEST(Lifecycle, ObjectDestroyedBeforeItsSetUpNeverGetsOne) {
     TestEngine t;
     t.loadScene(threeProbes);

@@ -1,11 +1,23 @@
 // The scene tree: transforms, re-parenting, finding objects.
 #include <gtest/gtest.h>
 
+#include "core/message/reflect.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;
 
 namespace {
+
+// Component classes for lookups by class: one derived from another, one
+// that is also an interface that is not a component, and an unrelated one.
+struct Walker : core::Component {};
+struct Runner : Walker {};
+struct Drawable {
+    virtual ~Drawable() = default;
+    int layer = 7;
+};
+struct Sprite : core::Component, Drawable {};
+struct Other : core::Component {};
 
 void expectNear(core::Vec3 got, core::Vec3 want) {
     EXPECT_NEAR(got.x, want.x, 1e-5f);
@@ -89,4 +101,38 @@ TEST(SceneObject, FindsByTagNameAndPathOnlyAmongActiveObjects) {
     t.scene().find("Hero")->setTag("MainCamera");
     EXPECT_EQ(t.scene().findWithTag("Player"), nullptr);
     EXPECT_EQ(t.scene().findWithTag("MainCamera")->name(), "Hero");
+}
+
+// A lookup finds the first component of the class or of one derived from it,
+// also across to an interface that is not a component, and gives the same
+// answer when it is asked again (from what it learnt the first time).
+TEST(SceneObject, GetComponentFindsTheFirstOfTheClassOrDerivedFromIt) {
+    TestEngine t;
+    auto& a = t.scene().createObject("A");
+    Other& aOther = a.addComponent<Other>();
+    Runner& aRunner = a.addComponent<Runner>();
+    Sprite& aSprite = a.addComponent<Sprite>();
+    auto& b = t.scene().createObject("B");
+    Walker& bWalker = b.addComponent<Walker>();
+    b.addComponent<Other>();
+    Runner& bRunner = b.addComponent<Runner>();
+    auto& none = t.scene().createObject("None");
+    none.addComponent<Other>();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first lookups" : "asked again");
+        EXPECT_EQ(a.getComponent<Walker>(), &aRunner) << "a derived class is found by its base";
+        EXPECT_EQ(a.getComponent<Runner>(), &aRunner);
+        EXPECT_EQ(a.getComponent<Other>(), &aOther);
+        EXPECT_EQ(a.getComponent<core::Component>(), &aOther);
+        Drawable* drawable = a.getComponent<Drawable>();
+        EXPECT_EQ(drawable, static_cast<Drawable*>(&aSprite));
+        EXPECT_EQ(drawable ? drawable->layer : 0, 7);
+        EXPECT_EQ(b.getComponent<Walker>(), &bWalker) << "the first in component order";
+        EXPECT_EQ(b.getComponent<Runner>(), &bRunner) << "a base is not its derived class";
+        EXPECT_EQ(b.getComponents<Walker>(), (std::vector<Walker*>{&bWalker, &bRunner}));
+        EXPECT_EQ(b.getComponent<Sprite>(), nullptr);
+        EXPECT_EQ(none.getComponent<Walker>(), nullptr);
+        EXPECT_EQ(none.getComponent<Drawable>(), nullptr);
+        EXPECT_TRUE(none.getComponents<Runner>().empty());
+    }
 }

@@ -144,6 +144,58 @@ TEST_F(Particles, PlayOnAwakePlaysWhenEnabledAndAnInactiveEffectStandsStill) {
     EXPECT_EQ(fx->particleCount(), 10u) << "enabled again: plays again";
 }
 
+// Once a play has ended and its last particle died, the stop action runs;
+// until then (and for a play started again meanwhile) the effect lives on.
+TEST_F(Particles, StopActionRunsOnceThePlayHasEndedAndItsParticlesDied) {
+    struct Case {
+        const char* action;
+        bool enabledAfter;
+        bool objectAfter;
+    };
+    for (const Case& c : {Case{"None", true, true}, Case{"Disable", false, true}, Case{"Destroy", false, false}}) {
+        SCOPED_TRACE(c.action);
+        RenderWorld world;
+        world.t.loadScene(effectScene(std::string(R"({"stopAction": ")") + c.action + R"("})"));
+        ObjectRef object = world.t.object("Fx");
+        auto* effect = object->getComponent<ParticleSystem>();
+        world.t.step(60);
+        EXPECT_TRUE(object && effect->enabled()) << "never played: nothing has ended";
+        effect->play();
+        world.t.step(20);
+        effect->play();  // a second play before the first one's particles died
+        world.t.step(20);
+        ASSERT_TRUE(object) << "the second play's particles still live";
+        EXPECT_TRUE(effect->enabled());
+        world.t.step(20);
+        EXPECT_EQ(bool(object), c.objectAfter);
+        if (object) {
+            EXPECT_EQ(effect->enabled(), c.enabledAfter);
+        }
+        EXPECT_EQ(world.t->system<ParticleSimulator>()->size(), c.enabledAfter ? 1u : 0u);
+    }
+}
+
+TEST(ParticleStopAction, SpentCopiesOfADestroyingEffectLeaveTheSimulatorAndTheScene) {
+    RenderWorld w;
+    w.t.addTemplate("Sparkle", R"({"name": "Sparkle", "components": [{"type": "ParticleSystem", "playOnAwake": true,
+                                   "burst": 4, "duration": 0, "lifetime": [0.2, 0.5], "stopAction": "Destroy"}]})");
+    w.t.loadScene(R"({"objects": []})");
+    w.t.step();
+    const std::size_t before = w.t.scene().objectCount();
+    auto sparkle = w.t->templates().find("Sparkle");
+    ASSERT_TRUE(sparkle);
+    std::vector<ObjectRef> copies;
+    for (int i = 0; i < 50; ++i) {
+        copies.emplace_back(w.t.scene().instantiate(*sparkle, {float(i), 0, 0}));
+        if (i % 10 == 0) w.t.step();  // spawned over several frames, as pickups are
+    }
+    EXPECT_EQ(w.t->system<ParticleSimulator>()->size(), 50u);
+    w.t.step(31);  // past the longest lifetime of the last copy
+    EXPECT_EQ(w.t->system<ParticleSimulator>()->size(), 0u);
+    EXPECT_EQ(w.t.scene().objectCount(), before);
+    for (const ObjectRef& c : copies) EXPECT_FALSE(c);
+}
+
 TEST_F(Particles, RangesAndSpreadVaryEachParticle) {
     load(effectScene(R"({"burst": 20, "spread": 360, "speed": [1, 3], "lifetime": [0.2, 0.4], "size": [0.1, 0.3]})"));
     fx->play();
