@@ -14,9 +14,9 @@
 #include "core/render/offscreen_sleep.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
-#include "menus/stored_keys.h"
 #include "e2e/shipped_game.h"
 #include "play/game_controller.h"
+#include "progress/stored_keys.h"
 
 namespace {
 
