@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -77,8 +78,12 @@ void Engine::removeMessageObserver(MessageObserverToken token) {
     const auto it = std::find_if(observers_.begin(), observers_.end(),
                                  [token](const ObserverEntry& e) { return e.token == token && !e.removed; });
     if (it == observers_.end()) return;
-    if (tellingObservers_ > 0) it->removed = true;  // it may be the one running now
-    else observers_.erase(it);
+    if (tellingObservers_ > 0) {
+        it->removed = true;  // it may be the one running now
+        removedWhileTelling_ = true;
+    } else {
+        observers_.erase(it);
+    }
     watched_ = !observers_.empty();
 }
 
@@ -89,7 +94,7 @@ void Engine::tellObservers(SceneObject& target, std::string_view message, const 
         Engine& engine;
         explicit Telling(Engine& e) : engine(e) { ++engine.tellingObservers_; }
         ~Telling() {
-            if (--engine.tellingObservers_ > 0) return;
+            if (--engine.tellingObservers_ > 0 || !std::exchange(engine.removedWhileTelling_, false)) return;
             std::erase_if(engine.observers_, [](const ObserverEntry& e) { return e.removed; });
             engine.watched_ = !engine.observers_.empty();
         }

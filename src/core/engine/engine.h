@@ -191,7 +191,8 @@ private:
     };
     std::vector<ObserverEntry> observers_;
     MessageObserverToken nextObserverToken_ = 1;
-    int tellingObservers_ = 0;
+    int tellingObservers_ = 0;        // tellings under way (a watcher may send a message)
+    bool removedWhileTelling_ = false;  // some entry is marked removed
     bool watched_ = false;
     std::span<const HostOperation> hostOperations_;
     double fixedFrameTime_;
