@@ -11,7 +11,7 @@
 #include "core/input/data_fingerprint.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_system.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

@@ -16,7 +16,7 @@
 #include "core/message/reflect.h"
 #include "core/render/sprite.h"
 #include "core/scene/assets.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

@@ -7,8 +7,8 @@
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/physics/rigidbody_2d.h"
-#include "menus/stored_keys.h"
 #include "play/scene_edits.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

@@ -15,7 +15,7 @@
 #include "core/render/sprite.h"
 #include "core/render/sprite_renderer.h"
 #include "menus/plp_player_selection.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 #include "support/shipped_scene.h"
 
 namespace {

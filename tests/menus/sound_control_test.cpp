@@ -12,7 +12,7 @@
 #include "core/render/sprite.h"
 #include "core/ui/ui_image.h"
 #include "menu_test_support.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 #include "support/shipped_scene.h"
 
 using menus_test::MenuEngine;
