@@ -60,6 +60,7 @@ public:
     // into a table at most half full usually finds it or an empty slot, and
     // only a slot of an equal hash has its operation's name compared.
     const OpInfo* findOp(const MessageName& message) const {
+        if (ops.empty()) return nullptr;  // most components answer no message at all
         for (std::size_t s = slotOf(message.hash());; s = (s + 1) & slotMask_) {
             const OpSlot& slot = opSlots_[s];
             if (slot.index == noOp) return nullptr;
