@@ -5,18 +5,6 @@
 
 namespace core {
 
-namespace {
-
-template <class F>
-void forEachAnimationInTree(SceneObject& root, F&& fn) {
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& c : o.components())
-            if (auto* a = SceneObject::componentAs<Animation>(*c)) fn(*a);
-    });
-}
-
-}  // namespace
-
 void AnimationSystem::list(Animation& animation) {
     animation.slot_ = animations_.size();
     animations_.push_back(&animation);
@@ -82,7 +70,7 @@ void AnimationSystem::lateStep(float dt) {
 }
 
 void AnimationSystem::treeSlept(SceneObject& root) {
-    forEachAnimationInTree(root, [&](Animation& a) {
+    root.forEachInSubtree<Animation>([&](Animation& a) {
         if (a.system_ != this || a.parked_) return;
         unlist(a);
         a.parked_ = true;
@@ -91,7 +79,7 @@ void AnimationSystem::treeSlept(SceneObject& root) {
 }
 
 void AnimationSystem::treeWoke(SceneObject& root, double sleptSeconds) {
-    forEachAnimationInTree(root, [&](Animation& a) {
+    root.forEachInSubtree<Animation>([&](Animation& a) {
         if (a.system_ != this || !a.parked_) return;
         a.parked_ = false;
         --parked_;

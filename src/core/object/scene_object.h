@@ -161,6 +161,18 @@ public:
         for (const auto& c : components_)
             if (auto* t = componentAs<T>(*c)) fn(*t);
     }
+    // Calls fn(T&) for every component that is a T on this object and its
+    // descendants: objects in forEachInTree's order, each one's components in
+    // their order. Neither the tree nor any visited object's component list
+    // may change meanwhile.
+    template <class T, class F>
+    void forEachInSubtree(F&& fn) {
+        walkTree(*this, [&](SceneObject& o) { o.forEachComponent<T>(fn); });
+    }
+    template <class T, class F>
+    void forEachInSubtree(F&& fn) const {
+        walkTree(*this, [&](const SceneObject& o) { o.forEachComponent<const T>(fn); });
+    }
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return nullptr;
@@ -191,7 +203,7 @@ private:
     friend class SceneLoader;
 
     template <class O, class F>
-    static void walkTree(O& root, F& fn) {
+    static void walkTree(O& root, F&& fn) {
         std::vector<O*> stack{&root};
         while (!stack.empty()) {
             O* o = stack.back();

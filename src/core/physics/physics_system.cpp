@@ -225,27 +225,21 @@ void PhysicsSystem::treeSlept(SceneObject& root) {
         createdSinceStep_ = 0;
     }
     // Rigidbodies first: each takes the fixtures of its colliders with it.
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& comp : o.components())
-            if (auto* rb = SceneObject::componentAs<Rigidbody2D>(*comp); rb && rb->body_) destroyBody(*rb->body_);
+    root.forEachInSubtree<Rigidbody2D>([&](Rigidbody2D& rb) {
+        if (rb.body_) destroyBody(*rb.body_);
     });
     // Then scenery colliders with bodies of their own; each still wants one.
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& comp : o.components())
-            if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->body_) detach(*c, false);
+    root.forEachInSubtree<Collider2D>([&](Collider2D& c) {
+        if (c.body_) detach(c, false);
     });
 }
 
 void PhysicsSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& comp : o.components())
-            if (auto* rb = SceneObject::componentAs<Rigidbody2D>(*comp);
-                rb && rb->system_ == this && !rb->body_ && rb->isActiveAndEnabled())
-                rigidbodyEnabled(*rb);
+    root.forEachInSubtree<Rigidbody2D>([&](Rigidbody2D& rb) {
+        if (rb.system_ == this && !rb.body_ && rb.isActiveAndEnabled()) rigidbodyEnabled(rb);
     });
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& comp : o.components())
-            if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->wantsBody_ && !c->body_) attach(*c);
+    root.forEachInSubtree<Collider2D>([&](Collider2D& c) {
+        if (c.wantsBody_ && !c.body_) attach(c);
     });
 }
 
@@ -261,15 +255,9 @@ void PhysicsSystem::rigidbodyEnabled(Rigidbody2D& rb) {
         rb.applyMass();
     }
     // Colliders already enabled below (or beside) it now belong to this body.
-    std::vector<SceneObject*> stack{&rb.object()};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& comp : o->components())
-            if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->wantsBody_ && rigidbodyFor(*c) == &rb)
-                attach(*c);
-        for (SceneObject* child : o->children()) stack.push_back(child);
-    }
+    rb.object().forEachInSubtree<Collider2D>([&](Collider2D& c) {
+        if (c.wantsBody_ && rigidbodyFor(c) == &rb) attach(c);
+    });
 }
 
 void PhysicsSystem::rigidbodyDisabled(Rigidbody2D& rb) {
@@ -284,15 +272,9 @@ void PhysicsSystem::rigidbodyDisabled(Rigidbody2D& rb) {
         destroyBody(*rb.body_);
     } else {
         // Colliders that were waiting for this body to appear.
-        std::vector<SceneObject*> stack{&o};
-        while (!stack.empty()) {
-            SceneObject* s = stack.back();
-            stack.pop_back();
-            for (const auto& comp : s->components())
-                if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->wantsBody_ && !c->body_)
-                    orphans.push_back(c);
-            for (SceneObject* child : s->children()) stack.push_back(child);
-        }
+        o.forEachInSubtree<Collider2D>([&](Collider2D& c) {
+            if (c.wantsBody_ && !c.body_) orphans.push_back(&c);
+        });
     }
     // The colliders fall back to the next rigidbody up, or become scenery.
     for (Collider2D* c : orphans)

@@ -135,10 +135,8 @@ bool OffscreenSleepSystem::mayFallAsleep(const SleepOffscreen& s) const {
     if (cellsX * cellsY > static_cast<double>(maxCellsPerFootprint)) return false;
     // A dynamic body (a character it carries) must keep its physics.
     bool dynamicBody = false;
-    root.forEachInTree([&](const SceneObject& o) {
-        for (const auto& c : o.components())
-            if (auto* rb = SceneObject::componentAs<const Rigidbody2D>(*c); rb && rb->bodyType() == BodyType::Dynamic)
-                dynamicBody = true;
+    root.forEachInSubtree<Rigidbody2D>([&](const Rigidbody2D& rb) {
+        if (rb.bodyType() == BodyType::Dynamic) dynamicBody = true;
     });
     return !dynamicBody;
 }

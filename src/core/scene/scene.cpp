@@ -275,15 +275,11 @@ void Scene::runUpdates() {
 }
 
 void Scene::scheduleDestroy(SceneObject& object) {
-    std::vector<SceneObject*> stack{&object};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
+    object.forEachInTree([&](SceneObject& o) {
         // Each object once, however often its subtree is destroyed.
-        if (!o->destroyed_) ++destroyPending_;
-        o->destroyed_ = true;
-        for (SceneObject* c : o->children_) stack.push_back(c);
-    }
+        if (!o.destroyed_) ++destroyPending_;
+        o.destroyed_ = true;
+    });
 }
 
 void Scene::unindexTag(SceneObject& object, const std::string& tag) {
