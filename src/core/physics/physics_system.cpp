@@ -286,7 +286,10 @@ void PhysicsSystem::rigidbodyGone(Rigidbody2D& rb) {
 }
 
 void PhysicsSystem::rigidbodyTypeChanged(Rigidbody2D& rb) {
-    if (rb.body_) setMoving(*rb.body_, rb.bodyType_ != BodyType::Static);
+    if (!rb.body_) return;
+    rb.body_->body->SetType(toB2(rb.bodyType_));
+    rb.applyMass();
+    setMoving(*rb.body_, rb.bodyType_ != BodyType::Static);
 }
 
 // ---- colliders ------------------------------------------------------------
