@@ -69,7 +69,7 @@ void AnimationSystem::lateStep(float dt) {
     animations_.resize(out);
 }
 
-void AnimationSystem::treeSlept(SceneObject& root) {
+void AnimationSystem::parkTree(SceneObject& root) {
     root.forEachInSubtree<Animation>([&](Animation& a) {
         if (a.system_ != this || a.parked_) return;
         unlist(a);
@@ -78,7 +78,7 @@ void AnimationSystem::treeSlept(SceneObject& root) {
     });
 }
 
-void AnimationSystem::treeWoke(SceneObject& root, double sleptSeconds) {
+void AnimationSystem::unparkTree(SceneObject& root, double sleptSeconds) {
     root.forEachInSubtree<Animation>([&](Animation& a) {
         if (a.system_ != this || !a.parked_) return;
         a.parked_ = false;

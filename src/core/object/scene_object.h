@@ -60,7 +60,7 @@ public:
 
     // True once destroy() was called; the object is removed at the end of the frame.
     bool destroyed() const { return destroyed_; }
-    // Asleep far from the camera (see core/render/offscreen_sleep.h): every
+    // Asleep far from the camera (see core/sleep/tree_sleep.h): every
     // component is kept and answers messages, but the tree takes no part in
     // the frame's steps, physics, animation or drawing until it wakes.
     bool sleeping() const { return sleeping_; }

@@ -216,12 +216,13 @@ bool PhysicsSystem::placeBody(PhysicsBody& pb) {
     return true;
 }
 
-void PhysicsSystem::treeSlept(SceneObject& root) {
+void PhysicsSystem::withdrawTree(SceneObject& root) {
     // Many trees made in one frame fall asleep together in the next (a level
-    // built at once): pair the buffered new bodies now, as the step would,
-    // so that each removal does not scan them all.
+    // built at once). Box2D buffers every new body for pairing at the next
+    // step, and each removal scans that buffer: a step of no time pairs them
+    // now (it moves nothing), so that the removals do not each scan them all.
     if (createdSinceStep_ > flushAfterCreated) {
-        const_cast<b2ContactManager&>(world_->GetContactManager()).FindNewContacts();
+        world_->Step(0, velocityIterations, positionIterations);
         createdSinceStep_ = 0;
     }
     // Rigidbodies first: each takes the fixtures of its colliders with it.
@@ -234,7 +235,7 @@ void PhysicsSystem::treeSlept(SceneObject& root) {
     });
 }
 
-void PhysicsSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
+void PhysicsSystem::restoreTree(SceneObject& root) {
     root.forEachInSubtree<Rigidbody2D>([&](Rigidbody2D& rb) {
         if (rb.system_ == this && !rb.body_ && rb.isActiveAndEnabled()) rigidbodyEnabled(rb);
     });
@@ -244,7 +245,7 @@ void PhysicsSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
 }
 
 void PhysicsSystem::rigidbodyEnabled(Rigidbody2D& rb) {
-    // Asleep: the body is made when the tree wakes (treeWoke).
+    // Asleep: the body is made when the tree wakes (restoreTree).
     if (rb.object().sleeping()) return;
     if (rb.body_) {
         // The object was inactive: its body was kept switched off.
@@ -318,7 +319,7 @@ void PhysicsSystem::colliderGone(Collider2D& collider) {
 }
 
 void PhysicsSystem::attach(Collider2D& c) {
-    // Asleep: it joins the world when the tree wakes (treeWoke).
+    // Asleep: it joins the world when the tree wakes (restoreTree).
     if (c.object().sleeping()) return;
     if (Rigidbody2D* rb = rigidbodyFor(c)) {
         if (c.body_ && c.body_ == rb->body_) return;

@@ -61,11 +61,13 @@ public:
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
 
     void fixedStep(float dt) override;
-    // A sleeping tree is taken out of the Box2D world altogether (Box2D walks
-    // every body it holds several times a step, static ones included) and
-    // put back, at its objects' poses of the moment, when it wakes.
-    void treeSlept(SceneObject& root) override;
-    void treeWoke(SceneObject& root, double sleptSeconds) override;
+    // Takes a sleeping tree's bodies out of the Box2D world altogether (Box2D
+    // walks every body it holds several times a step, static ones included),
+    // and puts them back, at its objects' poses of the moment, when it wakes
+    // (see core/sleep/tree_sleep.h). Meanwhile a rigidbody or collider
+    // enabled on it makes no body: restoreTree does.
+    void withdrawTree(SceneObject& root);
+    void restoreTree(SceneObject& root);
 
     Vec2 gravity() const;
     void setGravity(Vec2 gravity);

@@ -100,7 +100,7 @@ void RenderSystem::removeRenderer(WorldRenderer& renderer) {
     renderer.system_ = nullptr;
 }
 
-void RenderSystem::treeSlept(SceneObject& root) {
+void RenderSystem::parkTree(SceneObject& root) {
     root.forEachInSubtree<WorldRenderer>([&](WorldRenderer& r) {
         if (r.system_ != this || r.parked_) return;
         unlist(r);
@@ -109,7 +109,7 @@ void RenderSystem::treeSlept(SceneObject& root) {
     });
 }
 
-void RenderSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
+void RenderSystem::unparkTree(SceneObject& root) {
     // Back with the sequence it joined with, so drawing order is as before.
     root.forEachInSubtree<WorldRenderer>([&](WorldRenderer& r) {
         if (r.system_ != this || !r.parked_) return;

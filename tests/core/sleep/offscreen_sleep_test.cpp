@@ -13,8 +13,9 @@
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/camera.h"
-#include "core/render/offscreen_sleep.h"
-#include "render_world_support.h"
+#include "core/render/render_world_support.h"
+#include "core/sleep/offscreen_sleep.h"
+#include "core/sleep/tree_sleep.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using core::SceneObject;
 using core::SleepOffscreen;
 
 // Bobs on game time like a moving column, and counts its steps.
-class Bobber : public core::Component {
+class Bobber : public core::Component, public core::ResumesAfterSleep {
 public:
     static void describe(core::TypeBuilder<Bobber>& t) { t.name("Bobber"); }
     int updates = 0;

@@ -1,4 +1,4 @@
-#include "core/render/offscreen_sleep.h"
+#include "core/sleep/offscreen_sleep.h"
 
 #include <cmath>
 
@@ -8,6 +8,7 @@
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/camera.h"
+#include "core/sleep/tree_sleep.h"
 
 namespace core {
 
@@ -96,7 +97,7 @@ void OffscreenSleepSystem::remove(SleepOffscreen& s) {
         SceneObject& o = s.object();
         // Disabled or deactivated while asleep: the tree goes back to the
         // systems as it would be awake. A tree being removed needs nothing.
-        if (o.live() && !o.destroyed()) engine_.scene().resumeTree(o, steppedTime() - s.sleptAt_);
+        if (o.live() && !o.destroyed()) wakeTree(engine_, o, steppedTime() - s.sleptAt_);
     } else {
         removeAwake(s);
     }
@@ -148,7 +149,7 @@ void OffscreenSleepSystem::fallAsleep(SleepOffscreen& s) {
     s.sleptAt_ = steppedTime();
     ++sleeping_;
     forCells(s.filed_, [&](CellKey k) { cells_[k].push_back(&s); });
-    engine_.scene().sleepTree(s.object());
+    putTreeToSleep(engine_, s.object());
 }
 
 void OffscreenSleepSystem::wake(SleepOffscreen& s) {
@@ -157,7 +158,7 @@ void OffscreenSleepSystem::wake(SleepOffscreen& s) {
     --sleeping_;
     s.awakeSlot_ = awake_.size();
     awake_.push_back(&s);
-    engine_.scene().resumeTree(s.object(), steppedTime() - s.sleptAt_);
+    wakeTree(engine_, s.object(), steppedTime() - s.sleptAt_);
 }
 
 void OffscreenSleepSystem::beginFrame() {
