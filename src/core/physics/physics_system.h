@@ -103,6 +103,7 @@ private:
 
     PhysicsBody& createBody(SceneObject& object, Rigidbody2D* rigidbody);
     void destroyBody(PhysicsBody& body);
+    void setEnabled(PhysicsBody& body, bool enabled);
     void setMoving(PhysicsBody& body, bool moving);
     // Attaches `collider` to the body it belongs to now (its own rigidbody,
     // the nearest ancestor's, or a static body of its own), leaving any other.
