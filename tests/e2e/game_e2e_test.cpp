@@ -12,7 +12,7 @@
 #include "autoplay/autoplay_bot.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
-#include "core/render/offscreen_sleep.h"
+#include "core/sleep/offscreen_sleep.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
 #include "e2e/shipped_game.h"

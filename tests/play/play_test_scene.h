@@ -23,6 +23,7 @@
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/render_device.h"
 #include "core/render/render_module.h"
+#include "core/sleep/sleep_module.h"
 #include "core/ui/ui_image.h"
 #include "core/ui/ui_module.h"
 #include "core/ui/ui_text.h"
@@ -101,6 +102,7 @@ public:
         core::installPhysics(e);
         core::installAnimation(e);
         core::installRendering(e, core::RenderDevice::createOffscreen(90, 160, e.log()));
+        core::installSleep(e);
         core::installUi(e);
         core::installAudio(e, core::AudioDevice::openNull(e.log()));
         Pillarleap::registerPlayComponents(e.types());

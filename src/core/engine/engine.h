@@ -45,11 +45,6 @@ public:
     virtual void endFrame() {}
     // The application lost or regained the player's attention (see Engine::setApplicationFocus).
     virtual void applicationFocus(bool /*focused*/) {}
-    // A tree went to sleep far from the camera, or woke after `sleptSeconds`
-    // of game time (see core/render/offscreen_sleep.h): a system takes its
-    // parts out of its per-frame work, or back in.
-    virtual void treeSlept(SceneObject& /*root*/) {}
-    virtual void treeWoke(SceneObject& /*root*/, double /*sleptSeconds*/) {}
 };
 
 struct EngineConfig {
@@ -129,14 +124,6 @@ public:
     // callbacks.
     void setApplicationFocus(bool focused);
     bool applicationFocused() const { return focused_; }
-
-    // Tells every system that a tree fell asleep or woke (called by Scene).
-    void notifyTreeSlept(SceneObject& root) {
-        for (auto& s : systems_) s.system->treeSlept(root);
-    }
-    void notifyTreeWoke(SceneObject& root, double sleptSeconds) {
-        for (auto& s : systems_) s.system->treeWoke(root, sleptSeconds);
-    }
 
     void setRendering(bool on) { render_ = on; }
     bool rendering() const { return render_; }

@@ -58,7 +58,7 @@ public:
 
     // True once destroy() was called; the object is removed at the end of the frame.
     bool destroyed() const { return destroyed_; }
-    // Asleep far from the camera (see core/render/offscreen_sleep.h): every
+    // Asleep far from the camera (see core/sleep/tree_sleep.h): every
     // component is kept and answers messages, but the tree takes no part in
     // the frame's steps, physics, animation or drawing until it wakes.
     bool sleeping() const { return sleeping_; }
@@ -165,6 +165,18 @@ public:
         for (const auto& c : components_)
             if (auto* t = componentAs<T>(*c)) fn(*t);
     }
+    // Calls fn(T&) for every component that is a T on this object and its
+    // descendants: objects in forEachInTree's order, each one's components in
+    // their order. Neither the tree nor any visited object's component list
+    // may change meanwhile.
+    template <class T, class F>
+    void forEachInSubtree(F&& fn) {
+        walkTree(*this, [&](SceneObject& o) { o.forEachComponent<T>(fn); });
+    }
+    template <class T, class F>
+    void forEachInSubtree(F&& fn) const {
+        walkTree(*this, [&](const SceneObject& o) { o.forEachComponent<const T>(fn); });
+    }
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return nullptr;
@@ -194,7 +206,7 @@ private:
     friend class SceneLoader;
 
     template <class O, class F>
-    static void walkTree(O& root, F& fn) {
+    static void walkTree(O& root, F&& fn) {
         std::vector<O*> stack{&root};
         while (!stack.empty()) {
             O* o = stack.back();

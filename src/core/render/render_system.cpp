@@ -100,20 +100,8 @@ void RenderSystem::removeRenderer(WorldRenderer& renderer) {
     renderer.system_ = nullptr;
 }
 
-namespace {
-
-template <class F>
-void forEachRendererInTree(SceneObject& root, F&& fn) {
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& c : o.components())
-            if (auto* r = SceneObject::componentAs<WorldRenderer>(*c)) fn(*r);
-    });
-}
-
-}  // namespace
-
-void RenderSystem::treeSlept(SceneObject& root) {
-    forEachRendererInTree(root, [&](WorldRenderer& r) {
+void RenderSystem::parkTree(SceneObject& root) {
+    root.forEachInSubtree<WorldRenderer>([&](WorldRenderer& r) {
         if (r.system_ != this || r.parked_) return;
         unlist(r);
         r.parked_ = true;
@@ -121,9 +109,9 @@ void RenderSystem::treeSlept(SceneObject& root) {
     });
 }
 
-void RenderSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
+void RenderSystem::unparkTree(SceneObject& root) {
     // Back with the sequence it joined with, so drawing order is as before.
-    forEachRendererInTree(root, [&](WorldRenderer& r) {
+    root.forEachInSubtree<WorldRenderer>([&](WorldRenderer& r) {
         if (r.system_ != this || !r.parked_) return;
         r.parked_ = false;
         --impl_->parked;

@@ -56,9 +56,10 @@ public:
     // Those a frame looks at: trees asleep far from the camera are left out.
     std::size_t listedRendererCount() const;
 
-    // Renderers of a sleeping tree leave the list, and come back when it wakes.
-    void treeSlept(SceneObject& root) override;
-    void treeWoke(SceneObject& root, double sleptSeconds) override;
+    // Renderers of a sleeping tree leave the list, and come back when it
+    // wakes (see core/sleep/tree_sleep.h).
+    void parkTree(SceneObject& root);
+    void unparkTree(SceneObject& root);
 
     // What the last frame drawn did, for tests and benchmarks.
     struct FrameStats {
