@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -9,8 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
-
 
 namespace core {
 
@@ -33,44 +36,140 @@ void onPngError(png_structp png, png_const_charp message) {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-// The file is written through SDL's file API, as every file of the program is.
-void onPngWrite(png_structp png, png_bytep data, png_size_t size) {
-    auto* file = static_cast<SDL_RWops*>(png_get_io_ptr(png));
-    if (SDL_RWwrite(file, data, 1, size) != size) png_error(png, SDL_GetError());
+// Screenshots are written here rather than through libpng: a frame is a few
+// megabytes, and compressing it on one core is most of a one-frame run's
+// time. The rows are cut into strips compressed at once on their own threads,
+// each a run of deflate blocks ending on a byte boundary (a sync flush), so
+// that laid end to end they make one zlib stream, as a PNG needs; each strip
+// goes out as an IDAT chunk of its own. Screenshots are for looking at and
+// comparing, not for shipping: the fastest compression, and the one row
+// filter that suits drawn frames (flat colour runs, Sub) without trying every
+// filter on every row.
+struct Strip {
+    int firstRow = 0;
+    int endRow = 0;
+    std::vector<unsigned char> chunk;  // an IDAT chunk, whole: length, type, data, CRC
+    uLong adler = 1;                   // of the strip's filtered bytes
+    uLong length = 0;                  // their count
+    bool ok = false;
+};
+
+void putBigEndian32(unsigned char* at, std::uint32_t v) {
+    at[0] = static_cast<unsigned char>(v >> 24);
+    at[1] = static_cast<unsigned char>(v >> 16);
+    at[2] = static_cast<unsigned char>(v >> 8);
+    at[3] = static_cast<unsigned char>(v);
 }
 
-void onPngFlush(png_structp) {}
+// A whole chunk of `type` around `data`.
+std::vector<unsigned char> pngChunk(const char* type, const unsigned char* data, std::size_t size) {
+    std::vector<unsigned char> chunk(size + 12);
+    putBigEndian32(chunk.data(), static_cast<std::uint32_t>(size));
+    std::memcpy(chunk.data() + 4, type, 4);
+    if (size > 0) std::memcpy(chunk.data() + 8, data, size);
+    const uLong crc = crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<uInt>(size + 4));
+    putBigEndian32(chunk.data() + 8 + size, static_cast<std::uint32_t>(crc));
+    return chunk;
+}
 
-// Writes `rows` (RGBA, 8 bits a channel) to `file`. Holds nothing that needs
-// a destructor, since libpng leaves it by a long jump on failure.
-bool writePngRows(SDL_RWops* file, png_uint_32 width, png_uint_32 height, png_bytepp rows, PngMessage& failure) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
-    if (!png) {
-        std::snprintf(failure.text, sizeof failure.text, "out of memory");
-        return false;
+// Filters and compresses the strip's rows of `image` into its IDAT chunk;
+// the last strip of the picture ends the deflate stream.
+void compressStrip(const Image& image, Strip& strip, bool last) {
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4;
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    const std::size_t rows = static_cast<std::size_t>(strip.endRow - strip.firstRow);
+    // Room for the chunk's length and type first, filled in at the end.
+    std::vector<unsigned char> out(8 + deflateBound(&z, static_cast<uLong>(rows * (rowBytes + 1))) + 64);
+    z.next_out = out.data() + 8;
+    z.avail_out = static_cast<uInt>(out.size() - 8);
+    std::vector<unsigned char> filtered(rowBytes + 1);
+    filtered[0] = 1;  // Sub: each byte less the one a pixel to its left
+    bool ok = true;
+    for (int y = strip.firstRow; y < strip.endRow && ok; ++y) {
+        const std::uint8_t* row = image.bytes().data() + static_cast<std::size_t>(y) * rowBytes;
+        std::memcpy(&filtered[1], row, std::min<std::size_t>(4, rowBytes));
+        for (std::size_t i = 4; i < rowBytes; ++i) filtered[1 + i] = static_cast<unsigned char>(row[i] - row[i - 4]);
+        strip.adler = adler32(strip.adler, filtered.data(), static_cast<uInt>(filtered.size()));
+        strip.length += static_cast<uLong>(filtered.size());
+        z.next_in = filtered.data();
+        z.avail_in = static_cast<uInt>(filtered.size());
+        const bool lastRow = y + 1 == strip.endRow;
+        const int flush = !lastRow ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            if (z.avail_out == 0) {
+                const std::size_t used = out.size();
+                out.resize(used * 2);
+                z.next_out = out.data() + used;
+                z.avail_out = static_cast<uInt>(out.size() - used);
+            }
+            const int status = deflate(&z, flush);
+            if (status == Z_STREAM_ERROR) {
+                ok = false;
+                break;
+            }
+            if (z.avail_in == 0 && z.avail_out != 0 && (flush != Z_FINISH || status == Z_STREAM_END)) break;
+        }
     }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(failure.text, sizeof failure.text, "out of memory");
-        return false;
+    const std::size_t size = out.size() - 8 - z.avail_out;
+    deflateEnd(&z);
+    if (!ok) return;
+    out.resize(8 + size + 4);
+    putBigEndian32(out.data(), static_cast<std::uint32_t>(size));
+    std::memcpy(out.data() + 4, "IDAT", 4);
+    const uLong crc = crc32(crc32(0, nullptr, 0), out.data() + 4, static_cast<uInt>(size + 4));
+    putBigEndian32(out.data() + 8 + size, static_cast<std::uint32_t>(crc));
+    strip.chunk = std::move(out);
+    strip.ok = true;
+}
+
+// The PNG file of `image` (RGBA, 8 bits a channel) as a list of byte runs to
+// write in order, or an empty list when compression failed.
+std::vector<std::vector<unsigned char>> encodePng(const Image& image) {
+    constexpr int maxStrips = 8, minRowsPerStrip = 64;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int count = std::clamp(image.height() / minRowsPerStrip, 1, std::min<int>(maxStrips, static_cast<int>(cores)));
+    std::vector<Strip> strips(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        strips[static_cast<std::size_t>(i)].firstRow = image.height() * i / count;
+        strips[static_cast<std::size_t>(i)].endRow = image.height() * (i + 1) / count;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < count; ++i) {
+        try {
+            helpers.emplace_back(compressStrip, std::cref(image), std::ref(strips[static_cast<std::size_t>(i)]), i + 1 == count);
+        } catch (const std::system_error&) {
+            // No thread to be had (a process limit): this one does the rest.
+            for (int j = i; j < count; ++j) compressStrip(image, strips[static_cast<std::size_t>(j)], j + 1 == count);
+            break;
+        }
     }
-    png_set_write_fn(png, file, onPngWrite, onPngFlush);
-    // Screenshots are for looking at and comparing, not for shipping: the
-    // fastest compression, and the one row filter that suits drawn frames
-    // (flat colour runs) without trying every filter on every row.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
-    png_set_rows(png, info, rows);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    compressStrip(image, strips[0], count == 1);
+    for (auto& t : helpers) t.join();
+
+    std::vector<std::vector<unsigned char>> file;
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    file.emplace_back(std::begin(signature), std::end(signature));
+    unsigned char header[13] = {};
+    putBigEndian32(header, static_cast<std::uint32_t>(image.width()));
+    putBigEndian32(header + 4, static_cast<std::uint32_t>(image.height()));
+    header[8] = 8;  // bits a channel
+    header[9] = 6;  // RGBA; compression, filter method and interlace all 0
+    file.push_back(pngChunk("IHDR", header, sizeof header));
+    // The zlib stream's header: deflate with a 32 KiB window, fastest level.
+    const unsigned char zlibHeader[2] = {0x78, 0x01};
+    file.push_back(pngChunk("IDAT", zlibHeader, sizeof zlibHeader));
+    uLong adler = adler32(0, nullptr, 0);
+    for (Strip& strip : strips) {
+        if (!strip.ok) return {};
+        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.length));
+        file.push_back(std::move(strip.chunk));
+    }
+    unsigned char trailer[4];
+    putBigEndian32(trailer, static_cast<std::uint32_t>(adler));
+    file.push_back(pngChunk("IDAT", trailer, sizeof trailer));
+    file.push_back(pngChunk("IEND", nullptr, 0));
+    return file;
 }
 
 // The part of a PNG in memory still to read.
@@ -141,22 +240,18 @@ PngSaveResult savePng(const Image& image, const std::string& path) {
     if (path.empty()) return {what + "no file name given"};
     if (image.empty()) return {what + "the image is empty"};
 
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height()));
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4;
-    // libpng only reads the rows; the cast drops a const its API lacks.
-    auto* pixels = const_cast<std::uint8_t*>(image.bytes().data());
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels + y * rowBytes;
-
+    const auto pieces = encodePng(image);
+    if (pieces.empty()) return {what + "the picture could not be compressed"};
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "wb");
     if (!file) return {what + SDL_GetError()};
-    PngMessage failure;
-    const bool written = writePngRows(file, static_cast<png_uint_32>(image.width()),
-                                      static_cast<png_uint_32>(image.height()), rows.data(), failure);
-    const bool closed = SDL_RWclose(file) == 0;
-    if (written && closed) return {};
-    const std::string why = written ? std::string(SDL_GetError()) : std::string(failure.text);
+    bool written = true;
+    for (const auto& piece : pieces)
+        written = written && SDL_RWwrite(file, piece.data(), 1, piece.size()) == piece.size();
+    std::string why = written ? "" : SDL_GetError();
+    if (SDL_RWclose(file) != 0 && written) why = SDL_GetError();
+    if (written && why.empty()) return {};
     std::remove(path.c_str());
-    return {what + why};
+    return {what + (why.empty() ? std::string("the file could not be written") : why)};
 }
 
 PngLoadResult loadPng(const std::string& path) {
