@@ -27,6 +27,7 @@ struct RenderSystem::Impl {
     std::vector<WorldRenderer*> renderers;  // listed: looked at every frame
     std::size_t parked = 0;                 // registered, asleep with their trees
     std::size_t decodedUpTo = 0;            // asset count when no sprite was left to decode
+    std::size_t gatheredAt = 0;             // asset count when waiting sprites were last decoded together
     std::uint64_t nextSequence = 1;
     std::vector<Camera*> passCameras;  // reused each frame: no allocation per frame
     std::vector<DrawItem> items;
@@ -128,6 +129,8 @@ const RenderSystem::FrameStats& RenderSystem::lastFrame() const { return impl_->
 void RenderSystem::drawFrame() {
     Impl& m = *impl_;
     m.stats = {};
+    SpriteDecoder decoder;  // done by the end of the frame
+    decodeWaitingSprites(decoder);
     RenderDevice& d = *device_;
     d.setClip(std::nullopt);
     const Camera* main = mainCamera();
@@ -176,6 +179,22 @@ void RenderSystem::render() {
     bool decoded = false;
     assets.visitLoaded<Sprite>([&](const Sprite& sprite) { return decoded = sprite.decodePending(); });
     if (!decoded) impl_->decodedUpTo = assets.loadedCount();
+}
+
+// Pictures decode when first drawn: the first frame of a scene would decode
+// its many one after another. Whenever the asset cache has grown, the
+// sprites still waiting are decoded on helper threads while the frame is
+// drawn, each by whichever thread comes to it first.
+void RenderSystem::decodeWaitingSprites(SpriteDecoder& decoder) {
+    Assets& assets = engine_.assets();
+    if (assets.loadedCount() == impl_->gatheredAt) return;
+    impl_->gatheredAt = assets.loadedCount();
+    std::vector<const Sprite*> waiting;
+    assets.visitLoaded<Sprite>([&](const Sprite& sprite) {
+        if (sprite.waitsForDecode()) waiting.push_back(&sprite);
+        return false;
+    });
+    if (waiting.size() > 1) decoder.start(std::move(waiting));
 }
 
 std::string RenderSystem::screenshot(const std::string& path) {

@@ -21,6 +21,7 @@
 namespace core {
 
 class Camera;
+class SpriteDecoder;
 class WorldRenderer;
 
 class RenderSystem : public EngineSystem {
@@ -72,6 +73,7 @@ public:
 private:
     // The world and overlay passes, without presenting.
     void drawFrame();
+    void decodeWaitingSprites(SpriteDecoder& decoder);
     void list(WorldRenderer& renderer);
     void unlist(WorldRenderer& renderer);
 
