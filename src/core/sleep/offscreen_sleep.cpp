@@ -1,5 +1,6 @@
 #include "core/sleep/offscreen_sleep.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -18,6 +19,18 @@ namespace {
 constexpr long long maxCellsPerFootprint = 1024;
 
 Bounds widened(const Bounds& b, float by) { return {{b.min.x - by, b.min.y - by}, {b.max.x + by, b.max.y + by}}; }
+
+// The cell column or row a coordinate falls in, clamped while still a double:
+// a float converted to an int beyond its range is undefined, and x86-64 and
+// arm64 answer differently (arm64 saturates to INT_MAX, where a loop up to the
+// last cell then never ends). Places that far out share the edge cells; what
+// overlaps what is still decided on the real bounds.
+constexpr double cellLimit = 1 << 28;
+int cellOf(float v, float cellSize) {
+    const double c = std::floor(static_cast<double>(v) / cellSize);
+    if (std::isnan(c)) return 0;
+    return static_cast<int>(std::clamp(c, -cellLimit, cellLimit));
+}
 
 bool finite(const Bounds& b) {
     return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y);
@@ -61,12 +74,16 @@ OffscreenSleepSystem::CellKey OffscreenSleepSystem::key(int x, int y) {
 
 template <class F>
 void OffscreenSleepSystem::forCells(const Bounds& area, F&& fn) {
-    const auto x0 = static_cast<int>(std::floor(area.min.x / cellSize));
-    const auto x1 = static_cast<int>(std::floor(area.max.x / cellSize));
-    const auto y0 = static_cast<int>(std::floor(area.min.y / cellSize));
-    const auto y1 = static_cast<int>(std::floor(area.max.y / cellSize));
+    const int x0 = cellOf(area.min.x, cellSize), x1 = cellOf(area.max.x, cellSize);
+    const int y0 = cellOf(area.min.y, cellSize), y1 = cellOf(area.max.y, cellSize);
     for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y) fn(key(x, y));
+}
+
+double OffscreenSleepSystem::cellCount(const Bounds& area) {
+    const double across = static_cast<double>(cellOf(area.max.x, cellSize)) - cellOf(area.min.x, cellSize) + 1;
+    const double down = static_cast<double>(cellOf(area.max.y, cellSize)) - cellOf(area.min.y, cellSize) + 1;
+    return std::max(across, 0.0) * std::max(down, 0.0);
 }
 
 double OffscreenSleepSystem::steppedTime() const {
@@ -199,14 +216,21 @@ void OffscreenSleepSystem::beginFrame() {
     if (sleeping_ > 0) {
         scratch_.clear();
         auto pick = [&](const Bounds& area) {
-            forCells(area, [&](CellKey k) {
-                auto it = cells_.find(k);
-                if (it == cells_.end()) return;
-                for (SleepOffscreen* s : it->second)
+            auto take = [&](const std::vector<SleepOffscreen*>& cell) {
+                for (SleepOffscreen* s : cell)
                     if (!s->marked_ && s->filed_.overlaps(area)) {
                         s->marked_ = true;
                         scratch_.push_back(s);
                     }
+            };
+            // An area wider than the cells in use (a view zoomed far out)
+            // looks at those cells rather than at every cell it covers.
+            if (cellCount(area) > static_cast<double>(cells_.size())) {
+                for (const auto& [k, cell] : cells_) take(cell);
+                return;
+            }
+            forCells(area, [&](CellKey k) {
+                if (auto it = cells_.find(k); it != cells_.end()) take(it->second);
             });
         };
         pick(wakeArea);

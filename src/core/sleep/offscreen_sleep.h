@@ -108,6 +108,8 @@ private:
     static CellKey key(int x, int y);
     template <class F>
     void forCells(const Bounds& area, F&& fn);
+    // How many cells forCells would visit for `area`.
+    static double cellCount(const Bounds& area);
 
     bool mayFallAsleep(const SleepOffscreen& sleeper) const;
     void fallAsleep(SleepOffscreen& sleeper);

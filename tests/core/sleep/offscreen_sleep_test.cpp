@@ -196,6 +196,28 @@ TEST_F(Sleeping, WhatNeverSleepsAndWhatGoesAway) {
     EXPECT_EQ(w.t->system<core::OffscreenSleepSystem>()->sleepingCount(), 0u);
 }
 
+// Views no level makes but data can: zoomed out a billion units, or a camera
+// and a tree beyond where a float's cell number fits an int (x86-64 and arm64
+// convert such a float differently). A frame ends, and the view still wakes
+// what it reaches.
+TEST_F(Sleeping, AViewZoomedFarOutOrPlacedFarAwayEndsItsFrameAndWakesWhatItReaches) {
+    SceneObject& far = column("Far", 100);
+    SceneObject& yonder = column("Yonder", 3e38f);
+    w.t.step(2);
+    ASSERT_TRUE(far.sleeping() && yonder.sleeping());
+
+    auto* view = camera->getComponent<core::Camera>();
+    view->orthographicSize = 1e9f;
+    w.t.step(1);
+    EXPECT_FALSE(far.sleeping()) << "inside a view a billion units high";
+
+    view->orthographicSize = 5;
+    camera->setPosition({3e38f, 0, -10});
+    w.t.step(2);
+    EXPECT_FALSE(yonder.sleeping()) << "the camera came to it";
+    EXPECT_TRUE(far.sleeping()) << "and left the first one behind";
+}
+
 // A level made in one frame and mostly far away: in the next frame its far
 // trees leave the physics world together, which past a few hundred new bodies
 // pairs them all early, before the frame's step. The contacts told must be
