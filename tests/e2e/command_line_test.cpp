@@ -52,7 +52,7 @@ Result runGame(const std::vector<std::string>& args, const std::vector<std::stri
         if (!dropped) env.push_back(entry);
     }
     env.insert(env.end(), set.begin(), set.end());
-    std::vector<std::string> argv{PL_GAME_EXE, "--data", PL_SOURCE_DATA};
+    std::vector<std::string> argv{PL_GAME_LAUNCHER PL_GAME_EXE, "--data", PL_SOURCE_DATA};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp, envp;
     for (std::string& a : argv) argp.push_back(a.data());
@@ -67,7 +67,8 @@ Result runGame(const std::vector<std::string>& args, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     Result r;
-    const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    // By PATH: an emulator in front of the executable is named without one.
+    const int spawned = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         r.err = std::string("cannot start ") + PL_GAME_EXE + ": " + std::strerror(spawned);

@@ -55,8 +55,11 @@ TEST(SpriteDecoder, EverySpriteGetsItsOwnPixelsWhileItsThreadUsesSomeMeanwhile) 
     SpriteDecoder decoder;
     decoder.start(listed);
     // Meanwhile this thread draws some of them, from the far end of the list.
-    for (std::size_t i = sprites.size(); i-- > 0;)
-        if (i % 2 == 0) EXPECT_TRUE(sprites[i]->image().bytes() == expected[i].bytes()) << "sprite " << i;
+    for (std::size_t i = sprites.size(); i-- > 0;) {
+        if (i % 2 == 0) {
+            EXPECT_TRUE(sprites[i]->image().bytes() == expected[i].bytes()) << "sprite " << i;
+        }
+    }
     decoder.finish();
 
     for (std::size_t i = 0; i < sprites.size(); ++i) {
