@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "ads/ad_empty.h"
+#include "core/data/data_files.h"
 #include "core/engine/engine.h"
 #include "core/ui/ui_button.h"
 

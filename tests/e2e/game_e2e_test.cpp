@@ -12,6 +12,7 @@
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
 #include "core/render/offscreen_sleep.h"
+#include "core/scene/scene_manager.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
 #include "menus/stored_keys.h"
