@@ -6,6 +6,7 @@
 
 #include "core/engine/engine.h"
 #include "core/modules/standard_modules.h"
+#include "core/scene/scene_manager.h"
 #include "play/game_components.h"
 
 namespace fuzzing {
