@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/message/reflect.h"
+#include "core/scene/component_fields.h"
 
 namespace core {
 

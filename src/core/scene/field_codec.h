@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/math/vec.h"
+#include "core/message/enum_names.h"
 #include "core/object/component.h"
 #include "core/object/ref.h"
 #include "core/object/scene_object.h"
@@ -207,11 +208,7 @@ struct FieldCodec<R> {
     }
 };
 
-// Enumerations read from their names: specialise EnumNames<E> with a static
-// `values` array of {name, value} pairs.
-template <class E>
-struct EnumNames;
-
+// Enumerations read from their names (see core/message/enum_names.h).
 template <class E>
     requires std::is_enum_v<E> && requires { EnumNames<E>::values; }
 struct FieldCodec<E> {

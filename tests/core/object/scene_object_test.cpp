@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/message/reflect.h"
+#include "core/scene/component_fields.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;

@@ -14,6 +14,7 @@
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/camera.h"
 #include "core/render/offscreen_sleep.h"
+#include "core/scene/component_fields.h"
 #include "core/scene/component_types.h"
 #include "render_world_support.h"
 
