@@ -8,6 +8,8 @@
 # pair); PL_BENCH_LIVE_HOURS (default 10) is the latest point of the live
 # frame (10 simulated hours run forward: about half a minute per skill).
 # `tools/bench.sh --table` only writes the table again from the last output.
+# Either way the same table and machine line replace the ones in README.md's
+# Performance section, so the two never disagree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build-release}"
@@ -206,4 +208,20 @@ with open(target_file, "w") as f:
 print("\n".join(lines))
 print()
 print(machine)
+PY
+
+# The README's copy of the table: from its header row to the machine line.
+python3 - bench/results.md README.md <<'PY'
+import sys
+results, readme = sys.argv[1], sys.argv[2]
+table = [l for l in open(results, encoding="utf-8").read().splitlines() if l.startswith("|") or l.startswith("Machine:")]
+text = open(readme, encoding="utf-8").read().splitlines()
+try:
+    start = text.index(table[0])
+    end = next(i for i in range(start, len(text)) if text[i].startswith("Machine:"))
+except (ValueError, StopIteration):
+    sys.exit("bench.sh: README.md has no benchmark table (a '" + table[0] + "' row followed by a 'Machine:' line) to replace")
+body = [l for l in table if l.startswith("|")] + [""] + [table[-1]]
+text[start:end + 1] = body
+open(readme, "w", encoding="utf-8").write("\n".join(text) + "\n")
 PY

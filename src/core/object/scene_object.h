@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,9 +127,14 @@ public:
             const std::type_info* type;
             std::ptrdiff_t offset;  // of the T part from the Component part; notT
         };
-        static thread_local std::vector<Known> known;
+        // A plain array, never freed: lookups made while a thread or the
+        // process ends (a static owner's destructor asking for a component)
+        // must still find it. Classes beyond its size are cast each time.
+        static thread_local Known known[16];
+        static thread_local std::size_t knownCount = 0;
         const std::type_info* type = &typeid(c);
-        for (const Known& k : known) {
+        for (std::size_t i = 0; i < knownCount; ++i) {
+            const Known& k = known[i];
             if (k.type != type) continue;
             if (k.offset == notT) return nullptr;
             // Down the one path to the Component base; a T that is not a
@@ -137,7 +143,8 @@ public:
             else return reinterpret_cast<T*>(reinterpret_cast<char*>(&c) + k.offset);
         }
         T* t = dynamic_cast<T*>(&c);
-        known.push_back({type, t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(&c) : notT});
+        if (knownCount < std::size(known))
+            known[knownCount++] = {type, t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(&c) : notT};
         return t;
     }
 

@@ -1,6 +1,9 @@
 // The scene tree: transforms, re-parenting, finding objects.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <utility>
+
 #include "core/message/reflect.h"
 #include "core/scene/component_fields.h"
 #include "support/test_engine.h"
@@ -19,6 +22,9 @@ struct Drawable {
 };
 struct Sprite : core::Component, Drawable {};
 struct Other : core::Component {};
+// Many classes, more than a lookup remembers.
+template <int N>
+struct Numbered : core::Component {};
 
 void expectNear(core::Vec3 got, core::Vec3 want) {
     EXPECT_NEAR(got.x, want.x, 1e-5f);
@@ -136,4 +142,46 @@ TEST(SceneObject, GetComponentFindsTheFirstOfTheClassOrDerivedFromIt) {
         EXPECT_EQ(none.getComponent<Drawable>(), nullptr);
         EXPECT_TRUE(none.getComponents<Runner>().empty());
     }
+}
+
+// Past the classes a lookup remembers, the answers stay right.
+TEST(SceneObject, GetComponentStaysRightForManyClasses) {
+    TestEngine t;
+    std::vector<std::pair<core::SceneObject*, core::Component*>> objects;
+    [&]<int... N>(std::integer_sequence<int, N...>) {
+        ((objects.emplace_back(&t.scene().createObject("N" + std::to_string(N)), nullptr),
+          objects.back().second = &objects.back().first->addComponent<Numbered<N>>()),
+         ...);
+    }(std::make_integer_sequence<int, 40>{});
+    for (int round = 0; round < 2; ++round)
+        for (auto [object, component] : objects) {
+            EXPECT_EQ(object->getComponent<core::Component>(), component) << object->name();
+            EXPECT_EQ(object->getComponent<Walker>(), nullptr) << object->name();
+        }
+    EXPECT_EQ(objects[7].first->getComponent<Numbered<7>>(), objects[7].second);
+    EXPECT_EQ(objects[7].first->getComponent<Numbered<8>>(), nullptr);
+}
+
+// A lookup made while its thread ends, from the destructor of an owner made
+// before the thread's first lookup (as a static owner's runs at exit, after
+// every later static is gone), still works.
+TEST(SceneObject, GetComponentWorksWhileItsThreadEnds) {
+    TestEngine t;
+    auto& a = t.scene().createObject("A");
+    Runner& runner = a.addComponent<Runner>();
+    struct AsksWhenDestroyed {
+        core::SceneObject* object = nullptr;
+        Walker** answer = nullptr;
+        ~AsksWhenDestroyed() {
+            if (object) *answer = object->getComponent<Walker>();
+        }
+    };
+    Walker* whileEnding = nullptr;
+    std::thread([&] {
+        thread_local AsksWhenDestroyed owner;
+        owner.answer = &whileEnding;
+        owner.object = &a;
+        EXPECT_EQ(a.getComponent<Walker>(), &runner);
+    }).join();
+    EXPECT_EQ(whileEnding, &runner);
 }
