@@ -20,6 +20,7 @@
 #include "core/message/param_traits.h"
 #include "core/message/value.h"
 #include "core/object/component.h"
+#include "core/util/string_hash.h"
 
 namespace core {
 
@@ -76,11 +77,6 @@ private:
 struct FieldInfo {
     std::string name;
     std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
-};
-
-struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
 // Why an operation `op` taking a `expected` argument refused `got`.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/scene/component_fields.h"
+#include "core/util/string_hash.h"
 
 namespace core {
 

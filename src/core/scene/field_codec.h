@@ -20,6 +20,7 @@
 #include "core/object/component.h"
 #include "core/object/ref.h"
 #include "core/object/scene_object.h"
+#include "core/scene/field_codec_fwd.h"
 #include "core/scene/load_context.h"
 
 namespace core {
@@ -33,9 +34,6 @@ inline bool jsonReal(const nlohmann::json& j, float& out) {
     out = static_cast<float>(v);
     return true;
 }
-
-template <class T, class Enable = void>
-struct FieldCodec;  // no codec: a setting of this type cannot come from scene data
 
 template <>
 struct FieldCodec<bool> {
