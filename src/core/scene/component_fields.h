@@ -6,8 +6,9 @@
 // Include this where a class's `describe` is compiled: the .cpp that defines
 // it, or, for a `describe` written in the class, the files that build the
 // class's table (ComponentTypes::add, SceneObject::addComponent, both reach
-// it through here). A class whose setting has a codec of its own module
-// (ClickMessage, a sprite) includes that codec's header there too.
+// it through here). Settings naming an asset (AssetRef) read through here
+// too; a class whose setting has a codec of its own module (ClickMessage, a
+// sprite) includes that codec's header there as well.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 
 #include "core/message/reflect.h"
 #include "core/object/scene_object.h"
+#include "core/scene/assets.h"
 #include "core/scene/field_codec.h"
 #include "core/scene/load_context.h"
 
