@@ -1,13 +1,15 @@
 // The kernel's own costs: one named-message dispatch (and the heap
-// allocations it makes, counted by this program's own operator new) in the
-// case a per-object memory of the last message helps (the same message
-// again) and in the cases it cannot (two messages in turn, a name longer
-// than 16 bytes, a type with many operations, messages to many objects in
-// turn), beside a direct virtual call; and one frame of many objects with a
-// trivial per-frame step.
+// allocations it makes, counted by this program's own operator new) for the
+// same message again and for the cases a memory of the last message could
+// not help (two messages in turn, a name longer than 16 bytes, a type with
+// many operations, messages to many objects in turn), with names written in
+// the code as the game's are (hashed while compiling) and one name read from
+// data (hashed at every send), beside a direct virtual call; and one frame of
+// many objects with a trivial per-frame step.
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -96,8 +98,9 @@ public:
 };
 
 struct DispatchCase {
-    const char* names[2];  // sent in turn (the second empty: one name over and over)
-    int objects;           // receivers sent to in turn
+    std::vector<core::MessageName> names;  // sent in turn
+    int objects;                           // receivers sent to in turn
+    bool fromData = false;                 // sent as text, as a name read from data is
 };
 
 // Sends `names` in turn to `objects` objects in turn, each holding Quiet,
@@ -112,14 +115,19 @@ void BM_Dispatch(benchmark::State& state, DispatchCase c) {
         o.addComponent<Quiet>();
         targets.push_back(&o);
     }
-    const int names = c.names[1] ? 2 : 1;
+    const std::size_t names = c.names.size();
+    std::vector<std::string> texts;
+    for (const core::MessageName& n : c.names) texts.emplace_back(n.text());
     const core::Value arg(1.0f);
     for (auto* o : targets)
-        for (int n = 0; n < names; ++n) o->sendMessage(c.names[n], arg);  // first-use caches filled outside the count
+        for (const core::MessageName& n : c.names) o->sendMessage(n, arg);  // first-use caches filled outside the count
     const std::size_t allocationsBefore = allocationCount;
     std::size_t i = 0;
     for (auto _ : state) {
-        targets[i % targets.size()]->sendMessage(c.names[(i / targets.size()) % names], arg);
+        core::SceneObject& target = *targets[i % targets.size()];
+        const std::size_t n = (i / targets.size()) % names;
+        if (c.fromData) target.sendMessage(texts[n], arg);
+        else target.sendMessage(c.names[n], arg);
         ++i;
     }
     const std::size_t allocations = allocationCount - allocationsBefore;
@@ -145,11 +153,12 @@ void BM_MessageDispatch(benchmark::State& state) {
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MessageDispatch);
-BENCHMARK_CAPTURE(BM_Dispatch, SameMessageManyOps, DispatchCase{{"StartJump", nullptr}, 1});
+BENCHMARK_CAPTURE(BM_Dispatch, SameMessageManyOps, DispatchCase{{"StartJump"}, 1});
 BENCHMARK_CAPTURE(BM_Dispatch, TwoMessagesInTurn, DispatchCase{{"StartJump", "EndJump"}, 1});
-BENCHMARK_CAPTURE(BM_Dispatch, LongName, DispatchCase{{"AddToTheRunningTotalOfPoints", nullptr}, 1});
+BENCHMARK_CAPTURE(BM_Dispatch, LongName, DispatchCase{{"AddToTheRunningTotalOfPoints"}, 1});
 BENCHMARK_CAPTURE(BM_Dispatch, LongNameInTurn, DispatchCase{{"AddToTheRunningTotalOfPoints", "Sub"}, 1});
 BENCHMARK_CAPTURE(BM_Dispatch, ManyObjectsInTurn, DispatchCase{{"StartJump", "EndJump"}, 64});
+BENCHMARK_CAPTURE(BM_Dispatch, LongNameFromData, DispatchCase{{"AddToTheRunningTotalOfPoints", "Sub"}, 1, true});
 
 void BM_DirectVirtualCall(benchmark::State& state) {
     struct Base {

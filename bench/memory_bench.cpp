@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
-#include "core/render/offscreen_sleep.h"
+#include "core/sleep/offscreen_sleep.h"
 #include "core/scene/templates.h"
 #include "game_bench_support.h"
 

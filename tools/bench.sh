@@ -120,7 +120,8 @@ cases = [("BM_MessageDispatch", "the same message again, 3 components, 1 answers
         ("TwoMessagesInTurn", "two messages in turn on one object (miss)"),
         ("LongName", "a 28-byte name, the same again"),
         ("LongNameInTurn", "a 28-byte name and a short one in turn (miss)"),
-        ("ManyObjectsInTurn", "two messages in turn over 64 objects (miss)"))]
+        ("ManyObjectsInTurn", "two messages in turn over 64 objects (miss)"),
+        ("LongNameFromData", "a 28-byte name and a short one in turn, both as text read from data (hashed at each send)"))]
 for key, text in cases:
     d = kernel[key]
     ns_d = us(d) * 1000

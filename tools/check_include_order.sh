@@ -3,8 +3,8 @@
 # level and the levels below it, in the order written here, so the engine
 # reads from the bottom up and a change to a low folder cannot need a high
 # one. Each offending include is listed with its file, line and the include
-# itself. A folder of src/core/ that is not in the order fails too: place it
-# where its includes put it.
+# itself. A folder of src/ or src/core/ that is not in the order fails too:
+# place it where its includes put it.
 #   bash tools/check_include_order.sh      exit 0 when every include goes down
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +37,8 @@ levels=(
   "core/sleep"         # puts trees far from the camera to sleep: above the systems it pauses
   "core/ui"            # laid out and drawn through the renderer
   "core/debug"         # shows what physics, rendering and the UI hold
-  "core/modules"       # assembles physics, animation, rendering, UI and audio into an engine
+  "core/modules"       # assembles physics, animation, rendering, sleep, UI and audio into an engine
+  "progress"           # the table of keys the game keeps, shared by the menus and play
   "ads"
   "menus"
   "objects"
@@ -62,13 +63,17 @@ folder_of() {
 }
 
 status=0
-for dir in src/core/*/; do
+for dir in src/core/*/ src/*/; do
+  [[ $dir == src/core/ ]] && continue
   f=$(folder_of "${dir#src/}")
   if [[ -z ${rank[$f]+set} ]]; then
     echo "$f is not in the folder order of tools/check_include_order.sh: place it above what it includes"
     status=1
   fi
 done
+
+# Includes naming any folder of the order: core/… and every game folder.
+tops=$(for level in "${levels[@]}"; do for f in $level; do echo "${f%%/*}"; done; done | sort -u | paste -sd'|')
 
 count=0
 while IFS= read -r hit; do
@@ -84,7 +89,7 @@ while IFS= read -r hit; do
     count=$((count + 1))
     status=1
   fi
-done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(core|ads|menus|objects|play|autoplay)/' src \
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"('"$tops"')/' src \
            --include='*.h' --include='*.cpp' | sort -t: -k1,1 -k2,2n || true)
 
 if [ "$status" -eq 0 ]; then

@@ -10,7 +10,8 @@
 # Info tags left, and why they stay:
 #   lintian package-contains-documentation-outside-usr-share-doc
 #     data/Assets/.../NativeADButtonPath.txt is game data the ad code reads,
-#     not a document.
+#     and data/privacy.html the page the privacy button opens: neither is a
+#     document about the package.
 #   lintian spelling-error-in-binary characte character
 #     not in any text of the game: the compiler stores "playing character "
 #     as 8-byte immediates and strings(1) reads a piece of it.

@@ -62,14 +62,15 @@ AutoplayBot::AutoplayBot(core::Engine& engine, BotSettings settings)
       statistics_(RunStatistics::watch(engine)),
       skill_(settings.skill),
       random_(botSeed(settings.seed)) {
-    statistics_.setMessageListener([this](core::SceneObject& target, std::string_view message, const core::Value&) {
+    // The bot learns of new columns from the message that gives each its range.
+    columnWatch_ = engine.addMessageObserver([this](core::SceneObject& target, std::string_view message, const core::Value&) {
         if (message == "SetMoveRange") columns_.emplace_back(&target);
     });
 }
 
 AutoplayBot::~AutoplayBot() {
     if (jumpHeld_) holdJump(false);
-    statistics_.setMessageListener({});
+    engine_.removeMessageObserver(columnWatch_);
 }
 
 int AutoplayBot::framesOf(double seconds) const {

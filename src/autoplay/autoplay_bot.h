@@ -93,6 +93,7 @@ private:
 
     core::Engine& engine_;
     RunStatistics& statistics_;
+    core::Engine::MessageObserverToken columnWatch_ = 0;
     core::InputRecorder* recorder_ = nullptr;
     core::ObjectRef controllerObject_;
     bool jumpHeld_ = false;

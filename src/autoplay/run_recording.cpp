@@ -13,7 +13,7 @@
 #include "core/scene/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_system.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

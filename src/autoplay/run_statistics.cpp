@@ -12,18 +12,18 @@
 namespace Pillarleap {
 
 RunStatistics& RunStatistics::watch(core::Engine& engine) {
-    RunStatistics* stats = engine.system<RunStatistics>();
-    if (!stats) stats = &engine.addSystem(std::make_unique<RunStatistics>(engine));
-    engine.setMessageObserver(
-        [stats](core::SceneObject& target, std::string_view message, const core::Value& arg) {
-            stats->observe(target, message, arg);
-        });
-    return *stats;
+    if (RunStatistics* stats = engine.system<RunStatistics>()) return *stats;
+    RunStatistics& stats = engine.addSystem(std::make_unique<RunStatistics>(engine));
+    // The statistics last as long as the engine, and so does their watcher.
+    engine.addMessageObserver([&stats](core::SceneObject& target, std::string_view message, const core::Value&) {
+        stats.observe(target, message);
+    });
+    return stats;
 }
 
 RunStatistics::RunStatistics(core::Engine& engine) : engine_(engine) {}
 
-void RunStatistics::observe(core::SceneObject& target, std::string_view message, const core::Value& arg) {
+void RunStatistics::observe(core::SceneObject& target, std::string_view message) {
     const bool toController = target.compareTag("GameController");
     if (message == "ChangeScore" && toController) ++stats_.landings;
     else if (message == "PerfectLanding") ++stats_.perfectLandings;
@@ -39,7 +39,6 @@ void RunStatistics::observe(core::SceneObject& target, std::string_view message,
         const core::SceneObject* column = target.parent();
         if (column && column->getComponent<PLPColumn>()) ++stats_.jumps;
     }
-    if (listener_) listener_(target, message, arg);
 }
 
 void RunStatistics::beginRun() {

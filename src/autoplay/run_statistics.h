@@ -6,9 +6,9 @@
 //   for (...) { bot.beforeFrame(); engine.step(1); }
 //   std::puts(stats.json(frames, engine.time().timeSinceStart(), wall).c_str());
 //
-// It counts from the game's named messages (it holds the engine's message
-// observer; watch() takes it back if someone else took it) and reads the
-// play scene's controller at the end of every frame. It is an engine system,
+// It counts from the game's named messages (one of the engine's message
+// watchers, added by the first watch()) and reads the play scene's
+// controller at the end of every frame. It is an engine system,
 // so it sees every frame however the loop is driven, and it lasts as long as
 // the engine: its counts span restarts of the scene and every bot made on
 // that engine.
@@ -62,21 +62,16 @@ public:
     // The summary as one line of JSON, with the run's frame and time figures.
     std::string json(std::uint64_t frames, double simulatedSeconds, double wallSeconds) const;
 
-    // Hears every named message after it has been counted (the bot learns
-    // of new columns this way); empty to stop.
-    void setMessageListener(core::Engine::MessageObserver listener) { listener_ = std::move(listener); }
-
     void endFrame() override;
 
 private:
-    void observe(core::SceneObject& target, std::string_view message, const core::Value& arg);
+    void observe(core::SceneObject& target, std::string_view message);
     void newScene(PLPGameController& controller);
     void beginRun();
     void endRun();
 
     core::Engine& engine_;
     RunStats stats_;
-    core::Engine::MessageObserver listener_;
     core::ObjectRef controllerObject_;
     bool seenScene_ = false;
     float startMovingChance_ = 0;

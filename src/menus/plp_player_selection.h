@@ -14,7 +14,7 @@
 
 #include "core/message/reflect.h"
 #include "menus/player_unlock.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

@@ -6,7 +6,7 @@
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
 #include "core/ui/ui_text.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 
 namespace {
 

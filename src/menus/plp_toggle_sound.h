@@ -16,7 +16,7 @@
 #include "core/message/reflect.h"
 #include "core/render/sprite.h"
 #include "core/scene/asset_ref.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

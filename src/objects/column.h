@@ -13,10 +13,11 @@
 #include "core/message/reflect.h"
 #include "core/object/component.h"
 #include "core/object/ref.h"
+#include "core/sleep/tree_sleep.h"
 
 namespace Pillarleap {
 
-class PLPColumn : public core::Component {
+class PLPColumn : public core::Component, public core::ResumesAfterSleep {
 public:
     static void describe(core::TypeBuilder<PLPColumn>& t) {
         t.name("PLPColumn");

@@ -8,8 +8,8 @@
 #include "core/engine/engine.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/scene/scene_manager.h"
-#include "menus/stored_keys.h"
 #include "play/scene_edits.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

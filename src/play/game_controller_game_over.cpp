@@ -5,8 +5,8 @@
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
-#include "menus/stored_keys.h"
 #include "play/scene_edits.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

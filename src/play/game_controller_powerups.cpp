@@ -3,8 +3,8 @@
 
 #include "core/engine/engine.h"
 #include "core/ui/ui_image.h"
-#include "menus/stored_keys.h"
 #include "play/scene_edits.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

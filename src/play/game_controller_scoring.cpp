@@ -9,8 +9,8 @@
 #include "core/anim/animation.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
-#include "menus/stored_keys.h"
 #include "play/scene_edits.h"
+#include "progress/stored_keys.h"
 
 namespace Pillarleap {
 

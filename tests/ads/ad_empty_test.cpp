@@ -215,20 +215,15 @@ TEST_F(AdsTest, LoadingPanelShowsForTwoRealSecondsAlsoWhileTimeStandsStill) {
     EXPECT_EQ(timeScale(), 0.0f);
 }
 
-TEST(AdEmptyOnDesktop, NoHostLeavesTheChannelAtVivoAndEveryCallWithoutEffect) {
-    AdEmpty::resetInstanceForTests();
-    testing_support::TestEngine t;
-    core::installUi(t.engine());
-    registerAdComponents(t->types());
-    t.loadScene(ads_testing::managerScene());
-    t.step();
-    ASSERT_NE(AdEmpty::Instance, nullptr);
-    EXPECT_EQ(AdEmpty::Instance->CurrentPlatform(), Channel::VIVO);
-    AdEmpty::Instance->ADShowChaPing();
-    AdEmpty::Instance->Btn_CloseNativeAd();
+using AdEmptyOnDesktop = ads_testing::DesktopAdsTest;
+
+TEST_F(AdEmptyOnDesktop, NoHostLeavesTheChannelAtVivoAndEveryCallWithoutEffect) {
+    AdEmpty& m = startManager();
+    EXPECT_EQ(m.CurrentPlatform(), Channel::VIVO);
+    m.ADShowChaPing();
+    m.Btn_CloseNativeAd();
     AdEmpty::ADShowNative_Static(t.engine());
     t.step();
-    AdEmpty::resetInstanceForTests();
 }
 
 }  // namespace

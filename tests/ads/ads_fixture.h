@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,17 +42,47 @@ inline core::EngineConfig configWith(std::unique_ptr<core::HostBridge> host) {
     return config;
 }
 
+// The ad layer on one test engine: the UI module and the ad components
+// installed, and no ad manager in charge when the test begins or after it
+// ends (the one in charge is a static, so it would outlive the engine).
+class AdLayer {
+public:
+    explicit AdLayer(testing_support::TestEngine& t) {
+        AdEmpty::resetInstanceForTests();
+        core::installUi(t.engine());
+        registerAdComponents(t->types());
+    }
+    ~AdLayer() { AdEmpty::resetInstanceForTests(); }
+    AdLayer(const AdLayer&) = delete;
+    AdLayer& operator=(const AdLayer&) = delete;
+};
+
+// The manager in charge once its scene is loaded and set up.
+inline AdEmpty& managerInCharge() {
+    if (!AdEmpty::Instance) throw std::runtime_error("no ad manager in charge");
+    return *AdEmpty::Instance;
+}
+
+// An engine with no host at all, as on the desktop.
+class DesktopAdsTest : public ::testing::Test {
+protected:
+    // Loads the manager's scene and runs its set-up.
+    AdEmpty& startManager() {
+        t.loadScene(managerScene());
+        t.step();
+        return managerInCharge();
+    }
+
+    testing_support::TestEngine t;
+    AdLayer layer{t};
+};
+
 // An engine whose host is a FakeHostBridge the test can script and read.
 class AdsTest : public ::testing::Test {
 protected:
     AdsTest() : AdsTest(std::make_unique<core::FakeHostBridge>()) {}
     explicit AdsTest(std::unique_ptr<core::FakeHostBridge> fake)
-        : host(*fake), t(configWith(std::move(fake))) {
-        AdEmpty::resetInstanceForTests();
-        core::installUi(t.engine());
-        registerAdComponents(t->types());
-    }
-    ~AdsTest() override { AdEmpty::resetInstanceForTests(); }
+        : host(*fake), t(configWith(std::move(fake))) {}
 
     // Loads the manager's scene as the host reporting `channel` sees it and
     // runs its set-up. The manager switches the log off there for good; the
@@ -70,10 +101,7 @@ protected:
         host.clearCalls();
     }
 
-    AdEmpty& manager() {
-        if (!AdEmpty::Instance) throw std::runtime_error("no ad manager in charge");
-        return *AdEmpty::Instance;
-    }
+    AdEmpty& manager() { return managerInCharge(); }
     // An object by its path from the top, inactive ones included.
     core::SceneObject& at(const std::string& path) {
         const auto slash = path.find('/');
@@ -101,6 +129,7 @@ protected:
 
     core::FakeHostBridge& host;
     testing_support::TestEngine t;
+    AdLayer layer{t};
 };
 
 using Lines = std::vector<std::string>;

@@ -246,21 +246,17 @@ TEST_F(LoopDialog, NoHidesTheOfferAndAsksForAnInterstitial) {
     EXPECT_EQ(timeScale(), 1.0f);
 }
 
-TEST(RewardDialogsOnDesktop, EveryAcceptedAdIsAnsweredWithAFailureSoTheGamePlaysOn) {
-    AdEmpty::resetInstanceForTests();
-    testing_support::TestEngine t;
-    core::installUi(t.engine());
-    registerAdComponents(t->types());
-    t.loadScene(ads_testing::managerScene());
-    t.step();
+using RewardDialogsOnDesktop = ads_testing::DesktopAdsTest;
+
+TEST_F(RewardDialogsOnDesktop, EveryAcceptedAdIsAnsweredWithAFailureSoTheGamePlaysOn) {
+    AdEmpty& m = startManager();
     int granted = 0;
-    AdEmpty::Instance->ShowRewardPanel("观看广告增加金币", [&granted] { ++granted; });
-    AdEmpty::Instance->Btn_Yes();
+    m.ShowRewardPanel("观看广告增加金币", [&granted] { ++granted; });
+    m.Btn_Yes();
     EXPECT_EQ(t->time().timeScale(), 0.0f);
     t.step();
     EXPECT_EQ(t->time().timeScale(), 1.0f);
     EXPECT_EQ(granted, 0);
-    AdEmpty::resetInstanceForTests();
 }
 
 }  // namespace

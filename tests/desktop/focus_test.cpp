@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/desktop_play.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 
 namespace {
 

@@ -5,19 +5,20 @@
 // twice: from the data folder and from the zip archive of the same tree.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "autoplay/autoplay_bot.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
-#include "core/render/offscreen_sleep.h"
 #include "core/scene/scene_manager.h"
+#include "core/sleep/offscreen_sleep.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
-#include "menus/stored_keys.h"
 #include "e2e/shipped_game.h"
 #include "play/game_controller.h"
+#include "progress/stored_keys.h"
 
 namespace {
 
@@ -104,6 +105,36 @@ TEST_P(ShippedGameAutoplay, SameSeedSameRun) {
     };
     const std::string first = run();
     EXPECT_EQ(run(), first);
+}
+
+// A test's watcher of named messages, the run statistics and a bot watch one
+// engine together; a bot that leaves takes away its own watcher and no other.
+TEST(ShippedGameWatchers, ATestWatcherHearsEveryColumnWhileTwoBotsPlayInTurn) {
+    ShippedGame game(PL_SOURCE_DATA);
+    game.load("Game");
+    int columnsHeard = 0;
+    const auto watcher = game.engine().addMessageObserver(
+        [&columnsHeard](core::SceneObject&, std::string_view message, const core::Value&) {
+            if (message == "SetMoveRange") ++columnsHeard;
+        });
+    auto play = [&game](Pillarleap::AutoplayBot& bot) {
+        for (int i = 0; i < 1200; ++i) {
+            bot.beforeFrame();
+            game.engine().step(1);
+        }
+        return bot.stats();
+    };
+    const Pillarleap::RunStats first = [&] {
+        Pillarleap::AutoplayBot bot(game.engine());
+        return play(bot);
+    }();
+    EXPECT_GE(first.landings, 5);
+    Pillarleap::AutoplayBot second(game.engine());
+    const Pillarleap::RunStats both = play(second);
+    EXPECT_GE(both.landings, first.landings + 5) << "the second bot knows of the columns made once it came";
+    EXPECT_GT(both.columnsCreated, first.columnsCreated);
+    EXPECT_EQ(columnsHeard, both.columnsCreated) << "the test's watcher hears every column the statistics count";
+    game.engine().removeMessageObserver(watcher);
 }
 
 TEST_P(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons) {

@@ -18,7 +18,7 @@
 #include "core/input/input_recording.h"
 #include "core/prefs/sqlite_pref_store.h"
 #include "e2e/shipped_game.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/render/sprite_renderer.h"
 #include "core/scene/scene_manager.h"
 #include "menus/plp_player_selection.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 #include "support/shipped_scene.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "core/prefs/pref_store.h"
 #include "core/render/render_module.h"
 #include "core/scene/assets.h"
+#include "core/sleep/sleep_module.h"
 #include "core/ui/ui_module.h"
 #include "menus/menu_components.h"
 #include "support/test_engine.h"
@@ -35,6 +36,7 @@ struct MenuEngine {
         t = std::make_unique<testing_support::TestEngine>(std::move(config));
         core::Engine& e = t->engine();
         core::installRendering(e, core::RenderDevice::createOffscreen(64, 64, e.log()));
+        core::installSleep(e);
         core::installUi(e);
         core::installAnimation(e);
         core::installAudio(e, core::AudioDevice::openNull(e.log()));

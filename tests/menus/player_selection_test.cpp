@@ -13,7 +13,7 @@
 #include "core/render/sprite_renderer.h"
 #include "core/ui/ui_text.h"
 #include "menu_test_support.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 
 using menus_test::MenuEngine;
 using Pillarleap::Keys::CharactersUnlocked;

@@ -14,7 +14,7 @@
 #include "core/scene/scene_manager.h"
 #include "core/ui/ui_image.h"
 #include "menu_test_support.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 #include "support/shipped_scene.h"
 
 using menus_test::MenuEngine;

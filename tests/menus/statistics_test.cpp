@@ -7,7 +7,7 @@
 
 #include "core/ui/ui_text.h"
 #include "menu_test_support.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 
 using menus_test::MenuEngine;
 namespace Keys = Pillarleap::Keys;

@@ -7,6 +7,7 @@
 #include "core/physics/collision_2d.h"
 #include "core/physics/physics_module.h"
 #include "core/physics/rigidbody_2d.h"
+#include "core/sleep/tree_sleep.h"
 #include "objects/object_components.h"
 #include "play/play_test_scene.h"
 
@@ -75,11 +76,11 @@ TEST(ColumnSleep, WakingFromSleepItStandsAtTheHeightOfThatMoment) {
     core::SceneObject& column = t.object("Column");
     column.sendMessage("SetMoveRange", core::Value(core::Vec2{-4, 0}));
     t.step(2);
-    t.scene().sleepTree(column);
+    core::putTreeToSleep(t.engine(), column);
     const float asleep = column.position().y;
     t.step(30);
     ASSERT_EQ(column.position().y, asleep) << "no motion while asleep";
-    t.scene().resumeTree(column, 0.5);
+    core::wakeTree(t.engine(), column, 0.5);
     const float woken = column.position().y;
     // The frame's own step at the same moment must find it already there.
     t->time().setTimeScale(0);

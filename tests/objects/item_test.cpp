@@ -8,9 +8,9 @@
 
 #include "core/physics/box_collider_2d.h"
 #include "core/scene/templates.h"
-#include "menus/stored_keys.h"
 #include "objects/item.h"
 #include "play/play_test_scene.h"
+#include "progress/stored_keys.h"
 
 using play_testing::GameControllerTestAccess;
 using play_testing::PlayerTestAccess;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/random/random.h"
-#include "menus/stored_keys.h"
 #include "play/play_test_scene.h"
+#include "progress/stored_keys.h"
 
 using play_testing::GameControllerTestAccess;
 using play_testing::PlayScene;

@@ -6,8 +6,8 @@
 
 #include "core/scene/scene_manager.h"
 #include "core/ui/ui_button.h"
-#include "menus/stored_keys.h"
 #include "play/play_test_scene.h"
+#include "progress/stored_keys.h"
 
 using play_testing::GameControllerTestAccess;
 using play_testing::PlayerTestAccess;

@@ -15,9 +15,9 @@
 #include "core/math/number_format.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/camera.h"
-#include "menus/stored_keys.h"
 #include "objects/column.h"
 #include "play/game_controller.h"
+#include "progress/stored_keys.h"
 #include "support/shipped_scene.h"
 
 namespace {

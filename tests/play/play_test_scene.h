@@ -24,6 +24,7 @@
 #include "core/render/render_device.h"
 #include "core/render/render_module.h"
 #include "core/scene/scene_manager.h"
+#include "core/sleep/sleep_module.h"
 #include "core/ui/ui_image.h"
 #include "core/ui/ui_module.h"
 #include "core/ui/ui_text.h"
@@ -102,6 +103,7 @@ public:
         core::installPhysics(e);
         core::installAnimation(e);
         core::installRendering(e, core::RenderDevice::createOffscreen(90, 160, e.log()));
+        core::installSleep(e);
         core::installUi(e);
         core::installAudio(e, core::AudioDevice::openNull(e.log()));
         Pillarleap::registerPlayComponents(e.types());

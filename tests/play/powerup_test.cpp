@@ -4,8 +4,8 @@
 // the longest chain of refills. The test engine steps 1/60 s per frame.
 #include <gtest/gtest.h>
 
-#include "menus/stored_keys.h"
 #include "play/play_test_scene.h"
+#include "progress/stored_keys.h"
 
 using play_testing::GameControllerTestAccess;
 using play_testing::PlayScene;

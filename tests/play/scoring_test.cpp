@@ -7,8 +7,8 @@
 #include <iterator>
 #include <limits>
 
-#include "menus/stored_keys.h"
 #include "play/play_test_scene.h"
+#include "progress/stored_keys.h"
 
 using play_testing::GameControllerTestAccess;
 using play_testing::PlayScene;

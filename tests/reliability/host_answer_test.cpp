@@ -41,7 +41,7 @@ std::vector<std::pair<std::string, std::string>> everyOperation(core::Engine& en
     engine.scene().forEachObject([&](core::SceneObject& o) {
         if (!o.activeInHierarchy()) return;
         for (const auto& c : o.components())
-            for (const core::OpInfo& op : c->type().ops) out.emplace(o.path(), op.name);
+            for (const core::OpInfo& op : c->type().ops) out.emplace(o.path(), op.name.text());
     });
     return {out.begin(), out.end()};
 }

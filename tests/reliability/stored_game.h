@@ -32,9 +32,9 @@
 #include "core/render/render_system.h"
 #include "core/scene/scene_manager.h"
 #include "core/ui/ui_system.h"
-#include "menus/stored_keys.h"
 #include "play/game_components.h"
 #include "play/game_controller.h"
+#include "progress/stored_keys.h"
 #include "support/temp_dir.h"
 
 namespace reliability {

@@ -13,7 +13,7 @@
 
 #include "core/log/log.h"
 #include "core/prefs/sqlite_pref_store.h"
-#include "menus/stored_keys.h"
+#include "progress/stored_keys.h"
 #include "support/temp_dir.h"
 
 namespace reliability {

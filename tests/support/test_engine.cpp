@@ -11,7 +11,7 @@ TestEngine::TestEngine(core::EngineConfig config) : messages_(std::make_shared<s
     engine_ = std::make_unique<core::Engine>(std::move(config));
     registerTestComponents(*engine_);
     Probe::journal().clear();
-    engine_->setMessageObserver([sink = messages_](core::SceneObject& target, std::string_view m, const core::Value& arg) {
+    engine_->addMessageObserver([sink = messages_](core::SceneObject& target, std::string_view m, const core::Value& arg) {
         sink->push_back({target.name(), std::string(m), arg});
     });
 }

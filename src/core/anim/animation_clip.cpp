@@ -237,6 +237,16 @@ void setIfChanged(float& slot, float value, bool& changed) {
     }
 }
 
+// Sets one axis (0 x, 1 y, 2 z) of a local position or scale, through the
+// object's setter and only when it changes.
+void setTransformAxis(SceneObject& target, Vec3 (SceneObject::*get)() const, void (SceneObject::*set)(Vec3),
+                      int axis, float value) {
+    Vec3 t = (target.*get)();
+    bool changed = false;
+    setIfChanged(axis == 0 ? t.x : axis == 1 ? t.y : t.z, value, changed);
+    if (changed) (target.*set)(t);
+}
+
 }  // namespace
 
 void AnimationClip::apply(SceneObject& root, float clipTime) const {
@@ -250,26 +260,16 @@ void AnimationClip::apply(SceneObject& root, float clipTime) const {
         switch (b.property) {
             case AnimatedProperty::PositionX:
             case AnimatedProperty::PositionY:
-            case AnimatedProperty::PositionZ: {
-                Vec3 p = target->localPosition();
-                float& slot = b.property == AnimatedProperty::PositionX   ? p.x
-                              : b.property == AnimatedProperty::PositionY ? p.y
-                                                                          : p.z;
-                setIfChanged(slot, v, changed);
-                if (changed) target->setLocalPosition(p);
+            case AnimatedProperty::PositionZ:
+                setTransformAxis(*target, &SceneObject::localPosition, &SceneObject::setLocalPosition,
+                                 static_cast<int>(b.property) - static_cast<int>(AnimatedProperty::PositionX), v);
                 break;
-            }
             case AnimatedProperty::ScaleX:
             case AnimatedProperty::ScaleY:
-            case AnimatedProperty::ScaleZ: {
-                Vec3 s = target->localScale();
-                float& slot = b.property == AnimatedProperty::ScaleX   ? s.x
-                              : b.property == AnimatedProperty::ScaleY ? s.y
-                                                                       : s.z;
-                setIfChanged(slot, v, changed);
-                if (changed) target->setLocalScale(s);
+            case AnimatedProperty::ScaleZ:
+                setTransformAxis(*target, &SceneObject::localScale, &SceneObject::setLocalScale,
+                                 static_cast<int>(b.property) - static_cast<int>(AnimatedProperty::ScaleX), v);
                 break;
-            }
             case AnimatedProperty::Rotation:
                 if (target->localRotation() != v) target->setLocalRotation(v);
                 break;

@@ -5,18 +5,6 @@
 
 namespace core {
 
-namespace {
-
-template <class F>
-void forEachAnimationInTree(SceneObject& root, F&& fn) {
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& c : o.components())
-            if (auto* a = SceneObject::componentAs<Animation>(*c)) fn(*a);
-    });
-}
-
-}  // namespace
-
 void AnimationSystem::list(Animation& animation) {
     animation.slot_ = animations_.size();
     animations_.push_back(&animation);
@@ -81,8 +69,8 @@ void AnimationSystem::lateStep(float dt) {
     animations_.resize(out);
 }
 
-void AnimationSystem::treeSlept(SceneObject& root) {
-    forEachAnimationInTree(root, [&](Animation& a) {
+void AnimationSystem::parkTree(SceneObject& root) {
+    root.forEachInSubtree<Animation>([&](Animation& a) {
         if (a.system_ != this || a.parked_) return;
         unlist(a);
         a.parked_ = true;
@@ -90,8 +78,8 @@ void AnimationSystem::treeSlept(SceneObject& root) {
     });
 }
 
-void AnimationSystem::treeWoke(SceneObject& root, double sleptSeconds) {
-    forEachAnimationInTree(root, [&](Animation& a) {
+void AnimationSystem::unparkTree(SceneObject& root, double sleptSeconds) {
+    root.forEachInSubtree<Animation>([&](Animation& a) {
         if (a.system_ != this || !a.parked_) return;
         a.parked_ = false;
         --parked_;

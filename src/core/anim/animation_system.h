@@ -30,8 +30,11 @@ public:
     std::size_t listedCount() const { return listed_; }
 
     void lateStep(float dt) override;
-    void treeSlept(SceneObject& root) override;
-    void treeWoke(SceneObject& root, double sleptSeconds) override;
+    // The animations of a sleeping tree leave the list; when it wakes they
+    // come back, advanced by `sleptSeconds` in one step (see
+    // core/sleep/tree_sleep.h). One enabled on a sleeping tree joins parked.
+    void parkTree(SceneObject& root);
+    void unparkTree(SceneObject& root, double sleptSeconds);
 
 private:
     void list(Animation& animation);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -40,7 +41,12 @@ Engine::Engine(EngineConfig config)
     applyProjectInput();
 }
 
-Engine::~Engine() = default;
+// The watchers go first: what they watch (a system, a test's records) may be
+// gone before the scene is, and the scene's teardown is nothing to watch.
+Engine::~Engine() {
+    observers_.clear();
+    watched_ = false;
+}
 
 void Engine::applyProjectInput() {
     for (const auto& [name, keys] : scenes_->project().input) input_.defineButton(name, keys);
@@ -68,6 +74,44 @@ bool carries(const SceneObject& object, std::string_view type) {
 }
 
 }  // namespace
+
+Engine::MessageObserverToken Engine::addMessageObserver(MessageObserver observer) {
+    const MessageObserverToken token = nextObserverToken_++;
+    if (observer) observers_.push_back({token, std::make_unique<MessageObserver>(std::move(observer))});
+    watched_ = !observers_.empty();
+    return token;
+}
+
+void Engine::removeMessageObserver(MessageObserverToken token) {
+    const auto it = std::find_if(observers_.begin(), observers_.end(),
+                                 [token](const ObserverEntry& e) { return e.token == token && !e.removed; });
+    if (it == observers_.end()) return;
+    if (tellingObservers_ > 0) {
+        it->removed = true;  // it may be the one running now
+        removedWhileTelling_ = true;
+    } else {
+        observers_.erase(it);
+    }
+    watched_ = !observers_.empty();
+}
+
+void Engine::tellObservers(SceneObject& target, std::string_view message, const Value& arg) {
+    // Watchers removed while told leave once the outermost telling ends
+    // (a watcher may send a message of its own), even if one of them throws.
+    struct Telling {
+        Engine& engine;
+        explicit Telling(Engine& e) : engine(e) { ++engine.tellingObservers_; }
+        ~Telling() {
+            if (--engine.tellingObservers_ > 0 || !std::exchange(engine.removedWhileTelling_, false)) return;
+            std::erase_if(engine.observers_, [](const ObserverEntry& e) { return e.removed; });
+            engine.watched_ = !engine.observers_.empty();
+        }
+    } telling(*this);
+    // Watchers added while this message is told first hear the next one.
+    const std::size_t count = observers_.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (!observers_[i].removed) (*observers_[i].observer)(target, message, arg);
+}
 
 void Engine::deliverHostMessages() {
     for (HostMessage& m : host_->inbox().drain()) {

@@ -7,6 +7,7 @@
 // and other late systems, rendering, then end-of-frame removal and scene load.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,11 +48,6 @@ public:
     virtual void endFrame() {}
     // The application lost or regained the player's attention (see Engine::setApplicationFocus).
     virtual void applicationFocus(bool /*focused*/) {}
-    // A tree went to sleep far from the camera, or woke after `sleptSeconds`
-    // of game time (see core/render/offscreen_sleep.h): a system takes its
-    // parts out of its per-frame work, or back in.
-    virtual void treeSlept(SceneObject& /*root*/) {}
-    virtual void treeWoke(SceneObject& /*root*/, double /*sleptSeconds*/) {}
 };
 
 struct EngineConfig {
@@ -132,29 +128,29 @@ public:
     void setApplicationFocus(bool focused);
     bool applicationFocused() const { return focused_; }
 
-    // Tells every system that a tree fell asleep or woke (called by Scene).
-    void notifyTreeSlept(SceneObject& root) {
-        for (auto& s : systems_) s.system->treeSlept(root);
-    }
-    void notifyTreeWoke(SceneObject& root, double sleptSeconds) {
-        for (auto& s : systems_) s.system->treeWoke(root, sleptSeconds);
-    }
-
     void setRendering(bool on) { render_ = on; }
     bool rendering() const { return render_; }
     double fixedFrameTime() const { return fixedFrameTime_; }
 
-    // Watches every named message sent (tests' message watcher); empty to stop.
+    // Watchers of every named message sent, told before it is delivered (the
+    // tests' message watcher, the run statistics, the autoplay bot). Several
+    // watch at once, each told in the order they were added. A watcher may
+    // add or remove watchers while it is told: one added then first hears the
+    // next message, one removed is not told again. A token that was removed,
+    // or never given, is ignored. With no watcher a send pays one test.
     using MessageObserver = std::function<void(SceneObject& target, std::string_view message, const Value& arg)>;
-    void setMessageObserver(MessageObserver observer) { observer_ = std::move(observer); }
+    using MessageObserverToken = std::uint64_t;
+    MessageObserverToken addMessageObserver(MessageObserver observer);
+    void removeMessageObserver(MessageObserverToken token);
     void observeMessage(SceneObject& target, std::string_view message, const Value& arg) {
-        if (observer_) observer_(target, message, arg);
+        if (watched_) tellObservers(target, message, arg);
     }
 
 private:
     // Delivers the host's messages of this frame, refusing every one that
     // hostOperations_ does not list.
     void deliverHostMessages();
+    void tellObservers(SceneObject& target, std::string_view message, const Value& arg);
 
     std::string dataRoot_;
     std::shared_ptr<DataFiles> files_;
@@ -177,7 +173,17 @@ private:
     std::vector<SystemEntry> systems_;
     Scene scene_;
     std::unique_ptr<SceneManager> scenes_;
-    MessageObserver observer_;
+    struct ObserverEntry {
+        MessageObserverToken token;
+        // On the heap, so that a watcher adding another while it runs does not move itself.
+        std::unique_ptr<MessageObserver> observer;
+        bool removed = false;  // removed while watchers were being told: erased once they all were
+    };
+    std::vector<ObserverEntry> observers_;
+    MessageObserverToken nextObserverToken_ = 1;
+    int tellingObservers_ = 0;        // tellings under way (a watcher may send a message)
+    bool removedWhileTelling_ = false;  // some entry is marked removed
+    bool watched_ = false;
     std::span<const HostOperation> hostOperations_;
     double fixedFrameTime_;
     bool render_;

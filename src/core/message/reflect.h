@@ -12,6 +12,9 @@
 //       ...
 //   };
 //
+// An operation's name is kept as given, not copied: a literal, as above, or
+// text that lives as long as the program.
+//
 // Argument conversion for operations: the argument kind must match the
 // parameter, except that a whole real reaches an int parameter as the same
 // number and an int reaches a real parameter. An operation without a
@@ -19,7 +22,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -73,80 +75,41 @@ public:
     TypeBuilder& field(const char* name, M T::*member, FieldRule<M> rule);
 
     template <class R>
-    TypeBuilder& op(const char* name, R (T::*method)()) {
+    TypeBuilder& op(MessageName name, R (T::*method)()) {
         static_assert(std::is_void_v<R> || std::is_same_v<R, Routine>, "operations return void or Routine");
         OpInfo& op = info_.ops.emplace_back();
         op.name = name;
         op.routine = std::is_same_v<R, Routine>;
-        op.thunk = &callWithout<R>;
-        op.method = erase(method);
-        if constexpr (std::is_void_v<R>) {
-            op.shape = OpInfo::Shape::Nothing;
-            op.direct.nothing = static_cast<void (Component::*)()>(method);
-        }
+        op.call = [method](Component& c, const Value&) {
+            if constexpr (std::is_same_v<R, Routine>) c.startRoutine((static_cast<T&>(c).*method)());
+            else (static_cast<T&>(c).*method)();
+            return true;
+        };
         return *this;
     }
 
     template <class R, class P>
-    TypeBuilder& op(const char* name, R (T::*method)(P)) {
+    TypeBuilder& op(MessageName name, R (T::*method)(P)) {
         static_assert(std::is_void_v<R> || std::is_same_v<R, Routine>, "operations return void or Routine");
+        using Param = std::remove_cvref_t<P>;
         OpInfo& op = info_.ops.emplace_back();
         op.name = name;
-        op.param = ParamTraits<std::remove_cvref_t<P>>::kind;
+        op.param = ParamTraits<Param>::kind;
         op.routine = std::is_same_v<R, Routine>;
-        op.thunk = &callWith<R, P>;
-        op.method = erase(method);
-        if constexpr (std::is_void_v<R> && std::is_same_v<P, bool>) {
-            op.shape = OpInfo::Shape::Flag;
-            op.direct.flag = static_cast<void (Component::*)(bool)>(method);
-        } else if constexpr (std::is_void_v<R> && std::is_same_v<P, int>) {
-            op.shape = OpInfo::Shape::Int;
-            op.direct.whole = static_cast<void (Component::*)(int)>(method);
-        } else if constexpr (std::is_void_v<R> && std::is_same_v<P, float>) {
-            op.shape = OpInfo::Shape::Real;
-            op.direct.real = static_cast<void (Component::*)(float)>(method);
-        }
+        op.call = [method](Component& c, const Value& arg) {
+            Param p{};
+            if (!ParamTraits<Param>::convert(arg, p)) return false;
+            // A by-value parameter takes the converted argument over instead of a second copy.
+            using Passed = std::conditional_t<std::is_reference_v<P>, P, Param&&>;
+            if constexpr (std::is_same_v<R, Routine>)
+                c.startRoutine((static_cast<T&>(c).*method)(static_cast<Passed>(p)));
+            else (static_cast<T&>(c).*method)(static_cast<Passed>(p));
+            return true;
+        };
         return *this;
     }
 
 private:
-    template <class M>
-    static OpInfo::Method erase(M method) {
-        static_assert(sizeof(M) <= sizeof(OpInfo::Method) && std::is_trivially_copyable_v<M>);
-        OpInfo::Method bytes{};
-        std::memcpy(bytes.data(), &method, sizeof(M));
-        return bytes;
-    }
-    template <class M>
-    static M restore(const OpInfo::Method& bytes) {
-        M method;
-        std::memcpy(&method, bytes.data(), sizeof(M));
-        return method;
-    }
-
-    // The operations' thunks, for the shapes OpInfo does not call itself:
-    // plain functions, with nothing captured or allocated.
-    template <class R>
-    static bool callWithout(const OpInfo::Method& erased, Component& c, const Value&) {
-        const auto method = restore<R (T::*)()>(erased);
-        if constexpr (std::is_same_v<R, Routine>) c.startRoutine((static_cast<T&>(c).*method)());
-        else (static_cast<T&>(c).*method)();
-        return true;
-    }
-
-    template <class R, class P>
-    static bool callWith(const OpInfo::Method& erased, Component& c, const Value& arg) {
-        using Param = std::remove_cvref_t<P>;
-        const auto method = restore<R (T::*)(P)>(erased);
-        Param p{};
-        if (!ParamTraits<Param>::convert(arg, p)) return false;
-        // A by-value parameter takes the converted argument over instead of a second copy.
-        using Passed = std::conditional_t<std::is_reference_v<P>, P, Param&&>;
-        if constexpr (std::is_same_v<R, Routine>) c.startRoutine((static_cast<T&>(c).*method)(static_cast<Passed>(p)));
-        else (static_cast<T&>(c).*method)(static_cast<Passed>(p));
-        return true;
-    }
-
     TypeInfo& info_;
 };
 

@@ -11,11 +11,9 @@ void TypeInfo::index() {
     while (slots < 2 * ops.size()) slots *= 2;
     opSlots_.assign(slots, OpSlot{});
     slotMask_ = slots - 1;
-    opFilter_ = 0;
     for (std::size_t i = 0; i < ops.size(); ++i) {
-        const std::uint64_t hash = messageHash(ops[i].name);
-        opFilter_ |= std::uint64_t{1} << (hash >> 58);
-        std::size_t s = hash & slotMask_;
+        const std::uint64_t hash = ops[i].name.hash();
+        std::size_t s = slotOf(hash);
         while (opSlots_[s].index != noOp) s = (s + 1) & slotMask_;
         opSlots_[s] = {hash, static_cast<std::uint32_t>(i)};
     }

@@ -5,7 +5,6 @@
 // TypeBuilder (see reflect.h) from the class's static `describe` function.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,51 +26,15 @@ namespace core {
 class LoadContext;
 
 struct OpInfo {
-    // The operation's member function, its class and signature erased into
-    // bytes (a pointer to member is two words here); `thunk` was built for
-    // that exact type and copies it back out.
-    using Method = std::array<unsigned char, 2 * sizeof(void*)>;
-    using Thunk = bool (*)(const Method&, Component&, const Value&);
-    // The shapes most operations have (no result; nothing, a flag, an int or
-    // a real by value) also keep their member function as one of
-    // Component's, which invoke calls itself: one indirect call, not two.
-    enum class Shape : std::uint8_t { Other, Nothing, Flag, Int, Real };
-    union Direct {
-        void (Component::*nothing)() = nullptr;
-        void (Component::*flag)(bool);
-        void (Component::*whole)(int);
-        void (Component::*real)(float);
-    };
-
-    std::string name;
+    // As given to TypeBuilder::op, which it views: a literal, or text that
+    // outlives the type.
+    MessageName name{""};
     ValueKind param = ValueKind::None;  // None: the operation takes no argument
     bool routine = false;               // the operation returns a routine started on the receiver
-    Thunk thunk = nullptr;
-    Method method{};
-    Shape shape = Shape::Other;
-    Direct direct{};
-
-    // Calls the operation on `c`. Returns false, calling nothing, when `arg`
-    // does not fit the parameter; argumentError says why.
-    bool invoke(Component& c, const Value& arg) const {
-        switch (shape) {
-            case Shape::Nothing: (c.*direct.nothing)(); return true;
-            case Shape::Flag: return callWith(c, direct.flag, arg);
-            case Shape::Int: return callWith(c, direct.whole, arg);
-            case Shape::Real: return callWith(c, direct.real, arg);
-            case Shape::Other: break;
-        }
-        return thunk(method, c, arg);
-    }
-
-private:
-    template <class P>
-    static bool callWith(Component& c, void (Component::*m)(P), const Value& arg) {
-        P p{};
-        if (!ParamTraits<P>::convert(arg, p)) return false;
-        (c.*m)(p);
-        return true;
-    }
+    // Converts the argument and calls the operation (starting the routine it
+    // returns); false, calling nothing, when the argument does not fit the
+    // parameter (argumentError says why). Built by TypeBuilder::op.
+    std::function<bool(Component&, const Value&)> call;
 };
 
 struct FieldInfo {
@@ -89,17 +52,15 @@ public:
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
 
-    const OpInfo* findOp(std::string_view opName) const { return findOp(opName, messageHash(opName)); }
-    // The same with the name's messageHash already computed: a message hashes
-    // its name once however many components it visits. A class the name
-    // cannot reach is told by one bit; otherwise one probe into a table at
-    // most half full usually finds the operation or an empty slot.
-    const OpInfo* findOp(std::string_view opName, std::uint64_t hash) const {
-        if (!(opFilter_ & (std::uint64_t{1} << (hash >> 58)))) return nullptr;
-        for (std::size_t s = hash & slotMask_;; s = (s + 1) & slotMask_) {
+    // The operation a message of this name reaches, or nullptr: one probe
+    // into a table at most half full usually finds it or an empty slot, and
+    // only a slot of an equal hash has its operation's name compared.
+    const OpInfo* findOp(const MessageName& message) const {
+        if (ops.empty()) return nullptr;  // most components answer no message at all
+        for (std::size_t s = slotOf(message.hash());; s = (s + 1) & slotMask_) {
             const OpSlot& slot = opSlots_[s];
             if (slot.index == noOp) return nullptr;
-            if (slot.hash == hash && sameMessageName(ops[slot.index].name, opName)) return &ops[slot.index];
+            if (slot.hash == message.hash() && ops[slot.index].name == message) return &ops[slot.index];
         }
     }
     const FieldInfo* findField(std::string_view fieldName) const {
@@ -115,12 +76,15 @@ private:
         std::uint32_t index = noOp;  // in ops
     };
     static constexpr std::uint32_t noOp = UINT32_MAX;
+    // Both halves of the hash pick the slot: FNV's low bits alone depend only
+    // on the low bits of the name's bytes.
+    std::size_t slotOf(std::uint64_t hash) const { return (hash ^ (hash >> 32)) & slotMask_; }
 
     // Open addressing with linear probing, sized to a power of two; an
     // operation registered twice under one name is found at its first entry.
-    std::vector<OpSlot> opSlots_;
+    // One empty slot until index() runs.
+    std::vector<OpSlot> opSlots_ = std::vector<OpSlot>(1);
     std::size_t slotMask_ = 0;
-    std::uint64_t opFilter_ = 0;  // bit (hash >> 58) of every operation's name
     std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> fieldIndex_;
 };
 

@@ -5,6 +5,7 @@
 #include "core/engine/engine.h"
 #include "core/physics/physics_module.h"
 #include "core/render/render_module.h"
+#include "core/sleep/sleep_module.h"
 #include "core/ui/ui_module.h"
 
 namespace core {
@@ -15,6 +16,7 @@ void installStandardModules(Engine& engine, StandardModules modules) {
     if (!modules.renderDevice)
         modules.renderDevice = RenderDevice::createOffscreen(modules.offscreenWidth, modules.offscreenHeight, engine.log());
     installRendering(engine, std::move(modules.renderDevice));
+    installSleep(engine);
     installUi(engine);
     installAudio(engine, std::move(modules.audioDevice));
 }

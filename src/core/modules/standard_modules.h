@@ -1,7 +1,7 @@
 // The engine's standard facilities in one call: physics, animation,
-// rendering (world and particles), user interface and audio, in the order
-// the frame needs them. The executable, the end-to-end tests and the
-// benchmarks all build their engines through this.
+// rendering (world and particles), sleep far from the camera, user interface
+// and audio, in the order the frame needs them. The executable, the
+// end-to-end tests and the benchmarks all build their engines through this.
 #pragma once
 
 #include <memory>

@@ -57,11 +57,6 @@ public:
     // window unfocused or minimised, app sent to the background. Delivered
     // between frames, once per change, to enabled components on active objects.
     virtual void onApplicationFocus(bool /*focused*/) {}
-    // The object woke from sleeping far from the camera after `sleptSeconds`
-    // of game time without steps (see core/render/offscreen_sleep.h). A
-    // component whose state follows game time catches up here, before any
-    // system sees the object again. Delivered to started, enabled components.
-    virtual void resumeAfterSleep(double /*sleptSeconds*/) {}
 
 protected:
     virtual void awake() {}

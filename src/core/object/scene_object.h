@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "core/math/vec.h"
+#include "core/message/dispatch.h"
 #include "core/message/message_name.h"
 #include "core/message/value.h"
 #include "core/object/component.h"
@@ -29,9 +29,6 @@ namespace core {
 class Engine;
 class Scene;
 class TypeInfo;
-struct OpInfo;
-
-enum class SendMode : std::uint8_t { RequireReceiver, DontRequireReceiver };
 
 // A 2D affine transform (x' = a x + c y + tx, y' = b x + d y + ty) with z carried alongside.
 struct Affine {
@@ -61,7 +58,7 @@ public:
 
     // True once destroy() was called; the object is removed at the end of the frame.
     bool destroyed() const { return destroyed_; }
-    // Asleep far from the camera (see core/render/offscreen_sleep.h): every
+    // Asleep far from the camera (see core/sleep/tree_sleep.h): every
     // component is kept and answers messages, but the tree takes no part in
     // the frame's steps, physics, animation or drawing until it wakes.
     bool sleeping() const { return sleeping_; }
@@ -168,6 +165,18 @@ public:
         for (const auto& c : components_)
             if (auto* t = componentAs<T>(*c)) fn(*t);
     }
+    // Calls fn(T&) for every component that is a T on this object and its
+    // descendants: objects in forEachInTree's order, each one's components in
+    // their order. Neither the tree nor any visited object's component list
+    // may change meanwhile.
+    template <class T, class F>
+    void forEachInSubtree(F&& fn) {
+        walkTree(*this, [&](SceneObject& o) { o.forEachComponent<T>(fn); });
+    }
+    template <class T, class F>
+    void forEachInSubtree(F&& fn) const {
+        walkTree(*this, [&](const SceneObject& o) { o.forEachComponent<const T>(fn); });
+    }
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy_) return nullptr;
@@ -183,12 +192,11 @@ public:
     Component& addComponent(const TypeInfo& type);
 
     // Calls operation `message` on every component of this object that has
-    // one, in component order. With RequireReceiver, finding none logs one
-    // error. Returns whether any component answered. An inactive object has
-    // no receivers.
-    bool sendMessage(std::string_view message, const Value& arg = {}, SendMode mode = SendMode::RequireReceiver) {
-        const PackedName packed = packMessageName(message);
-        return deliverMessage(message, packed, arg, mode);
+    // one, in component order (see deliverMessage in core/message/dispatch.h).
+    // With RequireReceiver, finding none logs one error. Returns whether any
+    // component answered. An inactive object has no receivers.
+    bool sendMessage(const MessageName& message, const Value& arg = {}, SendMode mode = SendMode::RequireReceiver) {
+        return deliverMessage(*this, message, arg, mode);
     }
 
     // True once the object is part of its scene (not merely being built by a loader).
@@ -199,7 +207,7 @@ private:
     friend class SceneLoader;
 
     template <class O, class F>
-    static void walkTree(O& root, F& fn) {
+    static void walkTree(O& root, F&& fn) {
         std::vector<O*> stack{&root};
         while (!stack.empty()) {
             O* o = stack.back();
@@ -213,18 +221,6 @@ private:
     void markTransformChanged();
     void refreshActive(bool parentActive);
     void removeChild(SceneObject* child);
-    // sendMessage with the name packed at the sender, where a literal packs while compiling.
-    bool deliverMessage(std::string_view message, const PackedName& packed, const Value& arg, SendMode mode);
-    // Asks components `from` on, in order, finding each one's operation by
-    // name; `from` is past 0 only after the sole receiver has answered.
-    bool scanReceivers(std::string_view message, const Value& arg, SendMode mode, std::size_t from);
-    // Runs one receiver's operation; a refused argument or an exception is logged, not passed on.
-    void callOperation(const OpInfo& op, Component& c, std::string_view message, const Value& arg);
-    // Out of the send loop: these are the rare cases.
-    [[gnu::cold, gnu::noinline]] void logNoReceiver(std::string_view message);
-    [[gnu::cold, gnu::noinline]] void logRefusedArgument(const OpInfo& op, std::string_view message, const Value& arg);
-    [[gnu::cold, gnu::noinline]] void logFailedOperation(const Component& c, std::string_view message,
-                                                         const std::exception& ex);
     void setTransformFromWorld(const Affine& parentWorld, Vec2 worldPos, float worldRot, Vec2 worldScale);
 
     Scene* scene_;
@@ -240,17 +236,6 @@ private:
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    // The last message that had exactly one receiver among the first
-    // `count` components, so that a repeat goes straight to it. Components
-    // are only ever appended, so a changed count is all that can make it
-    // stale. Only names of up to packedNameMax bytes are kept.
-    struct SoleReceiver {
-        const OpInfo* op = nullptr;
-        std::uint32_t component = 0;
-        std::uint32_t count = UINT32_MAX;  // no object has that many: unfilled, it matches none
-        std::size_t nameSize = 0;
-        PackedName name;
-    } soleReceiver_;
     // Owns the children of an object being built until the scene takes them.
     std::vector<std::shared_ptr<SceneObject>> stagedChildren_;
 

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <map>
 #include <numbers>
+#include <optional>
+#include <set>
+#include <tuple>
 #include <utility>
 
 #include <box2d/box2d.h>
@@ -37,10 +42,6 @@ Collider2D* colliderOf(b2Fixture* fixture) {
     return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
 }
 
-void setEnabled(PhysicsBody& pb, bool enabled) {
-    pb.body->SetEnabled(enabled);
-    pb.enabled = enabled;
-}
 
 b2BodyType toB2(BodyType type) {
     switch (type) {
@@ -55,24 +56,116 @@ b2BodyType toB2(BodyType type) {
 
 // Records every contact that starts touching; nothing else may happen inside
 // Box2D's step (the world is locked), so handlers run after it.
+//
+// Box2D pairs new bodies only inside a step, and removing a body scans every
+// one not yet paired; a level built at once and mostly asleep the next frame
+// would remove thousands against thousands. pairNow runs a step of no time
+// (which moves nothing) to pair them first, but such a step also updates
+// every contact. What it reports is held so that the frame's events are what
+// they would have been without it: a contact that began touching in it is
+// reported by the next real step if still touching then, with that step's
+// data, where that step would have reported it; one that stopped touching in
+// it and touches again in the real step was never apart, and raises nothing.
 class PhysicsSystem::ContactRecorder : public b2ContactListener {
 public:
     explicit ContactRecorder(std::vector<ContactEvent>& out) : out_(out) {}
 
+    void pairNow(b2World& world, int velocityIterations, int positionIterations) {
+        // The forces game code applied this frame are the next real step's.
+        const bool clearForces = world.GetAutoClearForces();
+        world.SetAutoClearForces(false);
+        pairing_ = true;
+        world.Step(0, velocityIterations, positionIterations);
+        pairing_ = false;
+        world.SetAutoClearForces(clearForces);
+    }
+
+    // Just before the real step: a held trigger has no manifold, and Box2D
+    // says nothing of it while it stays touching, so its event is taken now,
+    // from the poses and velocities that step starts from.
+    void beforeStep() {
+        for (auto& [key, h] : held_)
+            if ((h.a->IsSensor() || h.b->IsSensor()) && colliderOf(h.a) && colliderOf(h.b))
+                h.trigger = eventOf(h.a, h.b, nullptr);
+    }
+    // After the real step: held triggers still touching are reported; the
+    // pairing step's traces end here.
+    void afterStep() {
+        for (auto& [key, h] : held_)
+            if (h.trigger) out_.push_back(std::move(*h.trigger));
+        held_.clear();
+        ended_.clear();
+    }
+    // A fixture is about to go, or lose its contacts, in a way that reports
+    // nothing for contacts not touching: what is held of it goes too.
+    void forget(const b2Fixture* fixture) {
+        if (held_.empty() && ended_.empty()) return;
+        std::erase_if(held_, [&](const auto& h) { return mentions(h.first, fixture); });
+        std::erase_if(ended_, [&](const Key& k) { return mentions(k, fixture); });
+    }
+    void forget(b2Body& body) {
+        if (held_.empty() && ended_.empty()) return;
+        for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) forget(f);
+    }
+
     void BeginContact(b2Contact* contact) override {
-        b2Fixture* fa = contact->GetFixtureA();
-        b2Fixture* fb = contact->GetFixtureB();
-        Collider2D* a = colliderOf(fa);
-        Collider2D* b = colliderOf(fb);
-        if (!a || !b) return;
+        const Key key = keyOf(*contact);
+        if (pairing_) {
+            // Touching again after stopping in an earlier pairing step: as before it.
+            if (ended_.erase(key) == 0) held_[key] = Held{contact->GetFixtureA(), contact->GetFixtureB(), {}};
+            return;
+        }
+        if (ended_.erase(key) != 0) return;
+        report(contact->GetFixtureA(), contact->GetFixtureB(), contact);
+    }
+
+    void EndContact(b2Contact* contact) override {
+        const Key key = keyOf(*contact);
+        if (held_.erase(key) != 0) return;
+        if (pairing_) ended_.insert(key);
+    }
+
+    // Called by every step for each touching solid contact, just after its
+    // begin would have been: where a held one is reported.
+    void PreSolve(b2Contact* contact, const b2Manifold* /*oldManifold*/) override {
+        if (pairing_ || held_.empty()) return;
+        auto it = held_.find(keyOf(*contact));
+        if (it == held_.end()) return;
+        held_.erase(it);
+        report(contact->GetFixtureA(), contact->GetFixtureB(), contact);
+    }
+
+private:
+    // A contact by its two fixture children, lower address first.
+    using Key = std::tuple<const b2Fixture*, int, const b2Fixture*, int>;
+    struct Held {
+        b2Fixture* a = nullptr;
+        b2Fixture* b = nullptr;
+        std::optional<ContactEvent> trigger;
+    };
+
+    static Key keyOf(const b2Contact& c) {
+        Key k{c.GetFixtureA(), c.GetChildIndexA(), c.GetFixtureB(), c.GetChildIndexB()};
+        if (std::less<>{}(std::get<2>(k), std::get<0>(k))) k = {std::get<2>(k), std::get<3>(k), std::get<0>(k), std::get<1>(k)};
+        return k;
+    }
+    static bool mentions(const Key& k, const b2Fixture* f) { return std::get<0>(k) == f || std::get<2>(k) == f; }
+
+    // Only contacts between two of our colliders are reported.
+    void report(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
+        if (colliderOf(fa) && colliderOf(fb)) out_.push_back(eventOf(fa, fb, contact));
+    }
+
+    // `contact` gives the points of a solid contact; a trigger has none.
+    static ContactEvent eventOf(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
         ContactEvent e;
-        e.a = ComponentRef<Collider2D>(a);
-        e.b = ComponentRef<Collider2D>(b);
+        e.a = ComponentRef<Collider2D>(colliderOf(fa));
+        e.b = ComponentRef<Collider2D>(colliderOf(fb));
         e.trigger = fa->IsSensor() || fb->IsSensor();
         b2Body* ba = fa->GetBody();
         b2Body* bb = fb->GetBody();
         b2Vec2 at = 0.5f * (ba->GetWorldCenter() + bb->GetWorldCenter());
-        if (!e.trigger) {
+        if (!e.trigger && contact) {
             b2WorldManifold world;
             contact->GetWorldManifold(&world);
             const int count = contact->GetManifold()->pointCount;
@@ -88,11 +181,13 @@ public:
         }
         e.velocityA = fromB2(ba->GetLinearVelocityFromWorldPoint(at));
         e.velocityB = fromB2(bb->GetLinearVelocityFromWorldPoint(at));
-        out_.push_back(std::move(e));
+        return e;
     }
 
-private:
     std::vector<ContactEvent>& out_;
+    bool pairing_ = false;
+    std::map<Key, Held> held_;  // began touching in a pairing step
+    std::set<Key> ended_;       // stopped touching in a pairing step
 };
 
 PhysicsSystem::PhysicsSystem(Log& log, Vec2 gravity)
@@ -128,13 +223,22 @@ std::size_t PhysicsSystem::bodyCount() const { return static_cast<std::size_t>(w
 void PhysicsSystem::fixedStep(float dt) {
     createdSinceStep_ = 0;
     pushMoved();
+    recorder_->beforeStep();
     world_->Step(dt, velocityIterations, positionIterations);
+    recorder_->afterStep();
     pullPoses();
     pushCarried();
     deliverEvents();
 }
 
 // ---- bodies ---------------------------------------------------------------
+
+void PhysicsSystem::setEnabled(PhysicsBody& pb, bool enabled) {
+    // Switched off, the body drops its contacts.
+    if (!enabled) recorder_->forget(*pb.body);
+    pb.body->SetEnabled(enabled);
+    pb.enabled = enabled;
+}
 
 PhysicsBody& PhysicsSystem::createBody(SceneObject& object, Rigidbody2D* rigidbody) {
     auto record = std::make_unique<PhysicsBody>();
@@ -173,6 +277,7 @@ void PhysicsSystem::destroyBody(PhysicsBody& pb) {
         rb->body_ = nullptr;
     }
     setMoving(pb, false);
+    recorder_->forget(*pb.body);
     world_->DestroyBody(pb.body);
     const std::size_t i = pb.index;
     if (i + 1 != bodies_.size()) {
@@ -216,41 +321,35 @@ bool PhysicsSystem::placeBody(PhysicsBody& pb) {
     return true;
 }
 
-void PhysicsSystem::treeSlept(SceneObject& root) {
+void PhysicsSystem::withdrawTree(SceneObject& root) {
     // Many trees made in one frame fall asleep together in the next (a level
-    // built at once): pair the buffered new bodies now, as the step would,
-    // so that each removal does not scan them all.
+    // built at once): the new bodies are paired first (ContactRecorder), so
+    // that the removals do not each scan them all.
     if (createdSinceStep_ > flushAfterCreated) {
-        const_cast<b2ContactManager&>(world_->GetContactManager()).FindNewContacts();
+        recorder_->pairNow(*world_, velocityIterations, positionIterations);
         createdSinceStep_ = 0;
     }
     // Rigidbodies first: each takes the fixtures of its colliders with it.
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& comp : o.components())
-            if (auto* rb = SceneObject::componentAs<Rigidbody2D>(*comp); rb && rb->body_) destroyBody(*rb->body_);
+    root.forEachInSubtree<Rigidbody2D>([&](Rigidbody2D& rb) {
+        if (rb.body_) destroyBody(*rb.body_);
     });
     // Then scenery colliders with bodies of their own; each still wants one.
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& comp : o.components())
-            if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->body_) detach(*c, false);
+    root.forEachInSubtree<Collider2D>([&](Collider2D& c) {
+        if (c.body_) detach(c, false);
     });
 }
 
-void PhysicsSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& comp : o.components())
-            if (auto* rb = SceneObject::componentAs<Rigidbody2D>(*comp);
-                rb && rb->system_ == this && !rb->body_ && rb->isActiveAndEnabled())
-                rigidbodyEnabled(*rb);
+void PhysicsSystem::restoreTree(SceneObject& root) {
+    root.forEachInSubtree<Rigidbody2D>([&](Rigidbody2D& rb) {
+        if (rb.system_ == this && !rb.body_ && rb.isActiveAndEnabled()) rigidbodyEnabled(rb);
     });
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& comp : o.components())
-            if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->wantsBody_ && !c->body_) attach(*c);
+    root.forEachInSubtree<Collider2D>([&](Collider2D& c) {
+        if (c.wantsBody_ && !c.body_) attach(c);
     });
 }
 
 void PhysicsSystem::rigidbodyEnabled(Rigidbody2D& rb) {
-    // Asleep: the body is made when the tree wakes (treeWoke).
+    // Asleep: the body is made when the tree wakes (restoreTree).
     if (rb.object().sleeping()) return;
     if (rb.body_) {
         // The object was inactive: its body was kept switched off.
@@ -261,15 +360,9 @@ void PhysicsSystem::rigidbodyEnabled(Rigidbody2D& rb) {
         rb.applyMass();
     }
     // Colliders already enabled below (or beside) it now belong to this body.
-    std::vector<SceneObject*> stack{&rb.object()};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& comp : o->components())
-            if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->wantsBody_ && rigidbodyFor(*c) == &rb)
-                attach(*c);
-        for (SceneObject* child : o->children()) stack.push_back(child);
-    }
+    rb.object().forEachInSubtree<Collider2D>([&](Collider2D& c) {
+        if (c.wantsBody_ && rigidbodyFor(c) == &rb) attach(c);
+    });
 }
 
 void PhysicsSystem::rigidbodyDisabled(Rigidbody2D& rb) {
@@ -284,15 +377,9 @@ void PhysicsSystem::rigidbodyDisabled(Rigidbody2D& rb) {
         destroyBody(*rb.body_);
     } else {
         // Colliders that were waiting for this body to appear.
-        std::vector<SceneObject*> stack{&o};
-        while (!stack.empty()) {
-            SceneObject* s = stack.back();
-            stack.pop_back();
-            for (const auto& comp : s->components())
-                if (auto* c = SceneObject::componentAs<Collider2D>(*comp); c && c->wantsBody_ && !c->body_)
-                    orphans.push_back(c);
-            for (SceneObject* child : s->children()) stack.push_back(child);
-        }
+        o.forEachInSubtree<Collider2D>([&](Collider2D& c) {
+            if (c.wantsBody_ && !c.body_) orphans.push_back(&c);
+        });
     }
     // The colliders fall back to the next rigidbody up, or become scenery.
     for (Collider2D* c : orphans)
@@ -304,7 +391,12 @@ void PhysicsSystem::rigidbodyGone(Rigidbody2D& rb) {
 }
 
 void PhysicsSystem::rigidbodyTypeChanged(Rigidbody2D& rb) {
-    if (rb.body_) setMoving(*rb.body_, rb.bodyType_ != BodyType::Static);
+    if (!rb.body_) return;
+    // A new type drops the body's contacts.
+    recorder_->forget(*rb.body_->body);
+    rb.body_->body->SetType(toB2(rb.bodyType_));
+    rb.applyMass();
+    setMoving(*rb.body_, rb.bodyType_ != BodyType::Static);
 }
 
 // ---- colliders ------------------------------------------------------------
@@ -333,7 +425,7 @@ void PhysicsSystem::colliderGone(Collider2D& collider) {
 }
 
 void PhysicsSystem::attach(Collider2D& c) {
-    // Asleep: it joins the world when the tree wakes (treeWoke).
+    // Asleep: it joins the world when the tree wakes (restoreTree).
     if (c.object().sleeping()) return;
     if (Rigidbody2D* rb = rigidbodyFor(c)) {
         if (c.body_ && c.body_ == rb->body_) return;
@@ -373,6 +465,7 @@ void PhysicsSystem::detach(Collider2D& c, bool keepOwnBodyDisabled) {
         else destroyBody(pb);
         return;
     }
+    recorder_->forget(c.fixture_);
     pb.body->DestroyFixture(c.fixture_);
     std::erase(pb.colliders, &c);
     if (&c.object() != pb.object) --pb.parts;

@@ -61,11 +61,13 @@ public:
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
 
     void fixedStep(float dt) override;
-    // A sleeping tree is taken out of the Box2D world altogether (Box2D walks
-    // every body it holds several times a step, static ones included) and
-    // put back, at its objects' poses of the moment, when it wakes.
-    void treeSlept(SceneObject& root) override;
-    void treeWoke(SceneObject& root, double sleptSeconds) override;
+    // Takes a sleeping tree's bodies out of the Box2D world altogether (Box2D
+    // walks every body it holds several times a step, static ones included),
+    // and puts them back, at its objects' poses of the moment, when it wakes
+    // (see core/sleep/tree_sleep.h). Meanwhile a rigidbody or collider
+    // enabled on it makes no body: restoreTree does.
+    void withdrawTree(SceneObject& root);
+    void restoreTree(SceneObject& root);
 
     Vec2 gravity() const;
     void setGravity(Vec2 gravity);
@@ -101,6 +103,7 @@ private:
 
     PhysicsBody& createBody(SceneObject& object, Rigidbody2D* rigidbody);
     void destroyBody(PhysicsBody& body);
+    void setEnabled(PhysicsBody& body, bool enabled);
     void setMoving(PhysicsBody& body, bool moving);
     // Attaches `collider` to the body it belongs to now (its own rigidbody,
     // the nearest ancestor's, or a static body of its own), leaving any other.
@@ -127,7 +130,7 @@ private:
     std::vector<Collider2D*> reattach_;  // scratch of pushMoved
     std::vector<std::pair<int, PhysicsBody*>> pullOrder_;  // scratch of pullPoses
     // Bodies made since the last step: Box2D keeps each in a buffer that
-    // every removal scans, so removing many fresh ones flushes it first.
+    // every removal scans, so removing many fresh ones pairs them first.
     std::size_t createdSinceStep_ = 0;
 };
 

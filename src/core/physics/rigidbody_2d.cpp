@@ -17,15 +17,6 @@ namespace {
 
 constexpr float radiansPerDegree = std::numbers::pi_v<float> / 180.0f;
 
-b2BodyType toB2(BodyType type) {
-    switch (type) {
-        case BodyType::Dynamic: return b2_dynamicBody;
-        case BodyType::Kinematic: return b2_kinematicBody;
-        case BodyType::Static: break;
-    }
-    return b2_staticBody;
-}
-
 }  // namespace
 
 Rigidbody2D::~Rigidbody2D() {
@@ -51,10 +42,7 @@ void Rigidbody2D::onDisable() {
 void Rigidbody2D::setBodyType(BodyType type) {
     if (type == bodyType_) return;
     bodyType_ = type;
-    if (!body_) return;
-    body_->body->SetType(toB2(type));
-    applyMass();
-    system_->rigidbodyTypeChanged(*this);
+    if (body_) system_->rigidbodyTypeChanged(*this);
 }
 
 void Rigidbody2D::setGravityScale(float scale) {

@@ -35,13 +35,12 @@ WalCheckpointer::~WalCheckpointer() {
 
 int WalCheckpointer::onCommit(void* self, sqlite3* /*db*/, const char* /*schema*/, int pages) {
     auto* me = static_cast<WalCheckpointer*>(self);
-    if (pages >= pagesBeforeCheckpoint) {
-        {
-            std::lock_guard lock(me->mutex_);
-            me->due_ = true;
-        }
-        me->wake_.notify_one();
+    {
+        std::lock_guard lock(me->mutex_);
+        ++me->commits_;
+        if (pages >= pagesBeforeCheckpoint) me->due_ = true;
     }
+    me->wake_.notify_one();
     return SQLITE_OK;
 }
 
@@ -54,17 +53,27 @@ void WalCheckpointer::run() {
     } else {
         // The writer is the one to fold the log in when it closes.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A connection finds the file in WAL mode, and can fold its log, only
+        // once it has read it: until then a checkpoint does nothing.
+        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
     }
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return due_ || stop_; });
+        wake_.wait(lock, [this] { return due_ || stop_ || (!foldedOnce_ && commits_ > 0); });
         if (stop_) break;
+        // The first writes: folded once no commit has come for a while.
+        for (std::uint64_t seen = commits_; !due_ && !stop_;) {
+            if (!wake_.wait_for(lock, settleTime, [&] { return due_ || stop_ || commits_ != seen; })) break;
+            seen = commits_;
+        }
+        if (stop_) break;
+        foldedOnce_ = true;
         due_ = false;
         lock.unlock();
         int logged = 0, folded = 0;
         // Without its own connection the log waits for the writer to close.
         if (db && sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) == SQLITE_OK &&
-            folded == logged)
+            logged >= 0 && folded == logged)
             done_.fetch_add(1);
         lock.lock();
     }

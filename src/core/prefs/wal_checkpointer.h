@@ -6,9 +6,13 @@
 // the frame thread would now and then take many milliseconds. Attached to the
 // writing connection, this replaces them: each commit reports the log's size,
 // and once it passes `pagesBeforeCheckpoint` a passive checkpoint runs on a
-// second connection, which never blocks the writer. A commit that has
-// returned is in the log already, so a process killed at any moment loses
-// nothing; the final fold happens when the writer closes.
+// second connection, which never blocks the writer. The session's first
+// writes are also folded there once they have settled (no commit for
+// `settleTime`): a short session, such as a first start that makes the file
+// and stores its switches, then leaves the writer's close nothing to flush,
+// and the flushes overlap the start instead of delaying the exit. A commit
+// that has returned is in the log already, so a process killed at any moment
+// loses nothing; the final fold happens when the writer closes.
 //
 // When no thread can be started (a process limit reached), SQLite's own
 // checkpoints stay on: the log is then folded inside the write that crosses
@@ -16,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -30,6 +35,8 @@ namespace core {
 class WalCheckpointer {
 public:
     static constexpr int pagesBeforeCheckpoint = 1000;  // SQLite's own default
+    // How long the first writes must have been quiet before they are folded.
+    static constexpr std::chrono::milliseconds settleTime{5};
 
     // Starts the folding thread running `body`; std::thread by default. May
     // throw std::system_error, as std::thread does when the system refuses.
@@ -59,6 +66,8 @@ private:
     std::condition_variable wake_;
     bool due_ = false;
     bool stop_ = false;
+    std::uint64_t commits_ = 0;  // under mutex_
+    bool foldedOnce_ = false;    // the thread's own
     std::atomic<std::uint64_t> done_{0};
     std::string failure_;
     std::thread thread_;

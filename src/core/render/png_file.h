@@ -1,6 +1,11 @@
-// PNG files to and from Images, through SDL_image. Failures come back as a
-// message naming the file and the cause, never as an exception or a crash,
-// so a screenshot to a read-only folder costs the player nothing.
+// PNG files to and from Images: read with libpng straight into the Image's
+// pixels (no intermediate surfaces: decoding the first frame's pictures is a
+// large part of a start), written at zlib's fastest level in strips
+// compressed on several threads at once (a screenshot is a tool for
+// developers, and its encoding was most of a one-frame run's time). Failures
+// come back as a message naming the file and the cause, never as an
+// exception or a crash, so a screenshot to a read-only folder costs the
+// player nothing.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 
 #include "core/engine/engine.h"
 #include "core/render/camera.h"
-#include "core/render/offscreen_sleep.h"
 #include "core/render/particle_simulator.h"
 #include "core/render/particle_system.h"
 #include "core/render/render_system.h"
@@ -23,7 +22,6 @@ void installRendering(Engine& engine, std::unique_ptr<RenderDevice> device) {
     engine.types().add<Camera>();
     engine.types().add<SpriteRenderer>();
     engine.types().add<ParticleSystem>();
-    engine.types().add<SleepOffscreen>();
     engine.assets().setLoader<Sprite>([files = engine.assets().sharedFiles()](const std::string& name, std::string& error) {
         return loadSpriteAsset(*files, name, error);
     });
@@ -33,7 +31,6 @@ void installRendering(Engine& engine, std::unique_ptr<RenderDevice> device) {
         engine.addSystem(std::make_unique<ParticleSimulator>(copy.next() ^ particleStreamSalt));
     }
     if (!engine.system<RenderSystem>()) engine.addSystem(std::make_unique<RenderSystem>(engine, std::move(device)));
-    if (!engine.system<OffscreenSleepSystem>()) engine.addSystem(std::make_unique<OffscreenSleepSystem>(engine));
 }
 
 }  // namespace core

@@ -30,6 +30,7 @@ struct RenderSystem::Impl {
     std::vector<WorldRenderer*> renderers;  // listed: looked at every frame
     std::size_t parked = 0;                 // registered, asleep with their trees
     std::size_t decodedUpTo = 0;            // asset count when no sprite was left to decode
+    std::size_t gatheredAt = 0;             // asset count when waiting sprites were last decoded together
     std::uint64_t nextSequence = 1;
     std::vector<Camera*> passCameras;  // reused each frame: no allocation per frame
     std::vector<DrawItem> items;
@@ -103,20 +104,8 @@ void RenderSystem::removeRenderer(WorldRenderer& renderer) {
     renderer.system_ = nullptr;
 }
 
-namespace {
-
-template <class F>
-void forEachRendererInTree(SceneObject& root, F&& fn) {
-    root.forEachInTree([&](SceneObject& o) {
-        for (const auto& c : o.components())
-            if (auto* r = SceneObject::componentAs<WorldRenderer>(*c)) fn(*r);
-    });
-}
-
-}  // namespace
-
-void RenderSystem::treeSlept(SceneObject& root) {
-    forEachRendererInTree(root, [&](WorldRenderer& r) {
+void RenderSystem::parkTree(SceneObject& root) {
+    root.forEachInSubtree<WorldRenderer>([&](WorldRenderer& r) {
         if (r.system_ != this || r.parked_) return;
         unlist(r);
         r.parked_ = true;
@@ -124,9 +113,9 @@ void RenderSystem::treeSlept(SceneObject& root) {
     });
 }
 
-void RenderSystem::treeWoke(SceneObject& root, double /*sleptSeconds*/) {
+void RenderSystem::unparkTree(SceneObject& root) {
     // Back with the sequence it joined with, so drawing order is as before.
-    forEachRendererInTree(root, [&](WorldRenderer& r) {
+    root.forEachInSubtree<WorldRenderer>([&](WorldRenderer& r) {
         if (r.system_ != this || !r.parked_) return;
         r.parked_ = false;
         --impl_->parked;
@@ -143,6 +132,8 @@ const RenderSystem::FrameStats& RenderSystem::lastFrame() const { return impl_->
 void RenderSystem::drawFrame() {
     Impl& m = *impl_;
     m.stats = {};
+    SpriteDecoder decoder;  // done by the end of the frame
+    decodeWaitingSprites(decoder);
     RenderDevice& d = *device_;
     d.setClip(std::nullopt);
     const Camera* main = mainCamera();
@@ -191,6 +182,22 @@ void RenderSystem::render() {
     bool decoded = false;
     assets.visitLoaded<Sprite>([&](const Sprite& sprite) { return decoded = sprite.decodePending(); });
     if (!decoded) impl_->decodedUpTo = assets.loadedCount();
+}
+
+// Pictures decode when first drawn: the first frame of a scene would decode
+// its many one after another. Whenever the asset cache has grown, the
+// sprites still waiting are decoded on helper threads while the frame is
+// drawn, each by whichever thread comes to it first.
+void RenderSystem::decodeWaitingSprites(SpriteDecoder& decoder) {
+    Assets& assets = engine_.assets();
+    if (assets.loadedCount() == impl_->gatheredAt) return;
+    impl_->gatheredAt = assets.loadedCount();
+    std::vector<const Sprite*> waiting;
+    assets.visitLoaded<Sprite>([&](const Sprite& sprite) {
+        if (sprite.waitsForDecode()) waiting.push_back(&sprite);
+        return false;
+    });
+    if (waiting.size() > 1) decoder.start(std::move(waiting));
 }
 
 std::string RenderSystem::screenshot(const std::string& path) {

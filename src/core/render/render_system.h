@@ -21,6 +21,7 @@
 namespace core {
 
 class Camera;
+class SpriteDecoder;
 class WorldRenderer;
 
 class RenderSystem : public EngineSystem {
@@ -56,9 +57,10 @@ public:
     // Those a frame looks at: trees asleep far from the camera are left out.
     std::size_t listedRendererCount() const;
 
-    // Renderers of a sleeping tree leave the list, and come back when it wakes.
-    void treeSlept(SceneObject& root) override;
-    void treeWoke(SceneObject& root, double sleptSeconds) override;
+    // Renderers of a sleeping tree leave the list, and come back when it
+    // wakes (see core/sleep/tree_sleep.h).
+    void parkTree(SceneObject& root);
+    void unparkTree(SceneObject& root);
 
     // What the last frame drawn did, for tests and benchmarks.
     struct FrameStats {
@@ -71,6 +73,7 @@ public:
 private:
     // The world and overlay passes, without presenting.
     void drawFrame();
+    void decodeWaitingSprites(SpriteDecoder& decoder);
     void list(WorldRenderer& renderer);
     void unlist(WorldRenderer& renderer);
 

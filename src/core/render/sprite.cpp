@@ -1,5 +1,9 @@
 #include "core/render/sprite.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
 #include "core/data/data_files.h"
 #include "core/log/log.h"
 #include "core/render/png_file.h"
@@ -31,14 +35,44 @@ std::shared_ptr<Sprite> Sprite::fromPngBytes(std::string bytes, std::string labe
 }
 
 const Image& Sprite::image() const {
-    if (pendingDecode_) {
-        PngLoadResult r = core::decodePng(pending_, pendingLabel_);
-        pendingDecode_ = false;
-        std::string().swap(pending_);
-        if (r.ok()) image_ = std::move(r.image);
-        else decodeError_ = std::move(r.error);
-    }
+    if (waitsForDecode()) decodeNow();
     return image_;
+}
+
+void Sprite::decodeNow() const {
+    std::lock_guard lock(decoding_);
+    if (!pendingDecode_.load(std::memory_order_relaxed)) return;  // another thread has just done it
+    PngLoadResult r = core::decodePng(pending_, pendingLabel_);
+    std::string().swap(pending_);
+    if (r.ok()) image_ = std::move(r.image);
+    else decodeError_ = std::move(r.error);
+    pendingDecode_.store(false, std::memory_order_release);
+}
+
+void SpriteDecoder::start(std::vector<const Sprite*> sprites) {
+    constexpr unsigned maxThreads = 7;
+    std::erase_if(sprites, [](const Sprite* s) { return !s || !s->waitsForDecode(); });
+    // The largest first, so that none of them is left to the end alone.
+    std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
+        return std::int64_t{a->width_} * a->height_ > std::int64_t{b->width_} * b->height_;
+    });
+    sprites_ = std::move(sprites);
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t count = std::min<std::size_t>({maxThreads, cores > 1 ? cores - 1 : 0, sprites_.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            threads_.emplace_back([this] {
+                for (std::size_t n; (n = next_.fetch_add(1)) < sprites_.size();) sprites_[n]->decodePending();
+            });
+        } catch (const std::system_error&) {
+            break;  // no thread to be had (a process limit): the rest decode when used
+        }
+    }
+}
+
+void SpriteDecoder::finish() {
+    for (auto& t : threads_) t.join();
+    threads_.clear();
 }
 
 Vec2 Sprite::worldSize() const {

@@ -11,10 +11,17 @@
 // decodes its pixels only when they are first needed (drawn or read): a
 // scene names far more pictures than its first frame shows, and a headless
 // run shows none, so decoding them all at load would only delay the start.
+// The frame that first draws them has them decoded on helper threads meanwhile
+// (SpriteDecoder below).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/math/vec.h"
 #include "core/render/image.h"
@@ -47,10 +54,13 @@ public:
     // Why the sprite's file could not be decoded, naming it; empty otherwise,
     // and always empty before the first use.
     const std::string& decodeError() const { return decodeError_; }
-    // Decodes the file now if the sprite still waits on it; true when it did.
+    // Whether the sprite's file is still to be decoded.
+    bool waitsForDecode() const { return pendingDecode_.load(std::memory_order_acquire); }
+    // Decodes the file now if the sprite still waits on it; true when it did
+    // (or another thread did it meanwhile).
     bool decodePending() const {
-        if (!pendingDecode_) return false;
-        image();
+        if (!waitsForDecode()) return false;
+        decodeNow();
         return true;
     }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
@@ -64,19 +74,53 @@ public:
     std::shared_ptr<Texture> texture(RenderDevice& device) const;
 
 private:
+    friend class SpriteDecoder;
+    void decodeNow() const;
+
     std::string name_;
     mutable Image image_;
     int width_;
     int height_;
     float pixelsPerUnit_;
     // The PNG still to decode, and the file it came from; cleared once
-    // decoded (or tried), unused for sprites made from an Image.
+    // decoded (or tried), unused for sprites made from an Image. A
+    // SpriteDecoder's thread may decode it while the sprite's own thread
+    // draws: the decoding, and what it fills in, is under the mutex, and the
+    // flag is cleared (released) only after.
     mutable std::string pending_;
     mutable std::string pendingLabel_;
-    mutable bool pendingDecode_ = false;
+    mutable std::atomic<bool> pendingDecode_{false};
+    mutable std::mutex decoding_;
     mutable std::string decodeError_;
     mutable std::shared_ptr<Texture> texture_;
     mutable bool refused_ = false;
+};
+
+// Decodes sprites' files on helper threads while the caller goes on drawing:
+// a scene's first frame shows many pictures, and decoded one by one as each
+// is drawn they would delay it by their sum. A sprite the caller uses
+// meanwhile is decoded by whichever thread comes to it first, the other
+// waiting for it. The sprites must outlive the decoder, which waits for its
+// threads in finish() and when destroyed.
+class SpriteDecoder {
+public:
+    SpriteDecoder() = default;
+    SpriteDecoder(const SpriteDecoder&) = delete;
+    SpriteDecoder& operator=(const SpriteDecoder&) = delete;
+    ~SpriteDecoder() { finish(); }
+
+    // Starts on those of `sprites` still waiting, the largest first, with up
+    // to 7 threads (none on a single core, or when none can be started: the
+    // sprites then decode when first used, as ever). No sprite may be listed
+    // twice; a decoder starts once.
+    void start(std::vector<const Sprite*> sprites);
+    // Waits until every listed sprite is decoded.
+    void finish();
+
+private:
+    std::vector<const Sprite*> sprites_;
+    std::atomic<std::size_t> next_{0};
+    std::vector<std::thread> threads_;
 };
 
 // The sprite asset `name` from `sprites/<name>.png` of `files`. Names may

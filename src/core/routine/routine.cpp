@@ -29,7 +29,10 @@ void RoutineScheduler::beginWait(WaitState& wait) const {
     if (wait.kind == WaitKind::RealSeconds) wait.until = time_.realTimeSinceStart() + wait.seconds;
 }
 
-bool RoutineScheduler::ready(const WaitState& wait) const {
+bool RoutineScheduler::ready(const WaitState& wait, Phase phase) const {
+    // A fixed-step wait ends only after a physics step, every other wait only
+    // at the routine phase of a frame.
+    if (phase == Phase::FixedStep) return wait.kind == WaitKind::FixedStep && time_.fixedStepCount() > wait.frame;
     if (time_.frameCount() <= wait.frame) return false;  // never in the frame the wait began
     switch (wait.kind) {
         case WaitKind::None:
@@ -116,27 +119,18 @@ void RoutineScheduler::stopEverything() {
     for (RoutineId id : ids) stop(id);
 }
 
-void RoutineScheduler::resumeFixedStep() {
-    const std::size_t count = entries_.size();
-    ++resuming_;
-    for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
-        const Entry& e = entries_[i];
-        if (e.dead || !e.handle || e.running) continue;
-        const WaitState& w = e.handle.promise().wait;
-        if (w.kind == WaitKind::FixedStep && time_.fixedStepCount() > w.frame) resume(i);
-    }
-    --resuming_;
-    compact();
-}
+void RoutineScheduler::resumeFixedStep() { resumeReady(Phase::FixedStep); }
 
-void RoutineScheduler::resumeFrame() {
+void RoutineScheduler::resumeFrame() { resumeReady(Phase::Frame); }
+
+void RoutineScheduler::resumeReady(Phase phase) {
+    // Routines started while this pass runs wait for the next one.
     const std::size_t count = entries_.size();
     ++resuming_;
     for (std::size_t i = 0; i < count && i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
         if (e.dead || !e.handle || e.running) continue;
-        const WaitState& w = e.handle.promise().wait;
-        if (w.kind != WaitKind::FixedStep && ready(w)) resume(i);
+        if (ready(e.handle.promise().wait, phase)) resume(i);
     }
     --resuming_;
     compact();

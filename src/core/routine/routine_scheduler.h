@@ -49,8 +49,12 @@ private:
         bool running = false;        // inside resume(), maybe further up a chain of nested calls
         bool stopRequested = false;  // stopped while running: destroyed once it suspends
     };
+    // The two points of a frame at which waits end.
+    enum class Phase { FixedStep, Frame };
+
     Entry* findEntry(RoutineId id);
-    bool ready(const WaitState& wait) const;
+    bool ready(const WaitState& wait, Phase phase) const;
+    void resumeReady(Phase phase);
     void resume(std::size_t index);
     void compact();
 

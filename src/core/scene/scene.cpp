@@ -103,31 +103,18 @@ void Scene::wake(SceneObject& object) {
     }
 }
 
-void Scene::sleepTree(SceneObject& root) {
-    if (root.sleeping_) return;
-    root.forEachInTree([](SceneObject& o) { o.sleeping_ = true; });
-    // Its components leave the per-frame list at the next pass (runUpdates).
-    engine_.notifyTreeSlept(root);
-}
-
-void Scene::resumeTree(SceneObject& root, double sleptSeconds) {
-    if (!root.sleeping_) return;
-    std::vector<SceneObject*> tree;
+void Scene::setTreeSleeping(SceneObject& root, bool asleep) {
+    if (root.sleeping_ == asleep) return;
+    // Asleep, its components leave the per-frame list at the next pass (runUpdates).
     root.forEachInTree([&](SceneObject& o) {
-        o.sleeping_ = false;
-        tree.push_back(&o);
-    });
-    for (SceneObject* o : tree) {
-        for (const auto& c : o->components_) {
+        o.sleeping_ = asleep;
+        if (asleep) return;
+        for (const auto& c : o.components_)
             if (c->awoken_ && c->wantsUpdate_ && !c->listed_) {
                 c->listed_ = true;
                 updatable_.push_back(c.get());
             }
-            if (c->started_ && c->isActiveAndEnabled())
-                guarded(engine_, *c, "resumeAfterSleep", [&] { c->resumeAfterSleep(sleptSeconds); });
-        }
-    }
-    engine_.notifyTreeWoke(root, sleptSeconds);
+    });
 }
 
 void Scene::wakeSleeping(SceneObject& object) {
@@ -267,7 +254,7 @@ void Scene::runUpdates() {
     }
     if (drop)
         std::erase_if(updatable_, [](Component* c) {
-            // A sleeping tree's components come back when it wakes (resumeTree).
+            // A sleeping tree's components come back when it wakes (setTreeSleeping).
             if (c->wantsUpdate_ && !c->object_->sleeping_) return false;
             c->listed_ = false;
             return true;
@@ -275,15 +262,11 @@ void Scene::runUpdates() {
 }
 
 void Scene::scheduleDestroy(SceneObject& object) {
-    std::vector<SceneObject*> stack{&object};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
+    object.forEachInTree([&](SceneObject& o) {
         // Each object once, however often its subtree is destroyed.
-        if (!o->destroyed_) ++destroyPending_;
-        o->destroyed_ = true;
-        for (SceneObject* c : o->children_) stack.push_back(c);
-    }
+        if (!o.destroyed_) ++destroyPending_;
+        o.destroyed_ = true;
+    });
 }
 
 void Scene::unindexTag(SceneObject& object, const std::string& tag) {

@@ -66,16 +66,12 @@ public:
     // Removes every object that does not survive scene loads, at once.
     void clearForLoad();
 
-    // Sleep far from the camera, run by the sleep system (see
-    // core/render/offscreen_sleep.h) on a root object and its subtree. A
-    // sleeping tree keeps its components and answers messages; it takes no
-    // per-frame step and every engine system leaves it out of its frame work.
-    // Waking tells started components how much game time they slept
-    // (Component::resumeAfterSleep), then the systems.
-    void sleepTree(SceneObject& root);
-    void resumeTree(SceneObject& root, double sleptSeconds);
-    // Who wakes a sleeping tree that game code touches (moves or re-parents):
-    // the sleep system, which also keeps its own books.
+    // Flags `root` and its subtree asleep or awake (see core/sleep/tree_sleep.h,
+    // which alone calls it). Asleep, the tree's components leave the
+    // per-frame list at the next pass; awake again, they are listed.
+    void setTreeSleeping(SceneObject& root, bool asleep);
+    // Who wakes a sleeping tree that game code touches (moves, re-parents or
+    // grows): the sleep system, which also keeps its own books.
     using Waker = std::function<void(SceneObject& root)>;
     void setWaker(Waker waker) { waker_ = std::move(waker); }
 

@@ -1,5 +1,6 @@
-// Engine-wide services: host messages, opening addresses, the seeded
-// generator and reproducible headless runs.
+// Engine-wide services: host messages, the watchers of named messages,
+// opening addresses, the seeded generator and reproducible headless runs.
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,7 +41,7 @@ TEST(Engine, HostMessagesReachOnlyTheOperationsListedForThem) {
     t.loadScene(R"({"objects": [{"name": "AdEmpty", "components": [{"type": "Probe"}]},
                                 {"name": "Other", "components": [{"type": "Probe"}]}]})");
     std::vector<std::pair<std::string, std::string>> seen;
-    t->setMessageObserver([&](core::SceneObject& target, std::string_view message, const core::Value&) {
+    t->addMessageObserver([&](core::SceneObject& target, std::string_view message, const core::Value&) {
         seen.emplace_back(target.name(), std::string(message));
     });
     t->log().setEnabled(false);  // the ad manager's switch does not hide a refusal
@@ -66,6 +67,72 @@ TEST(Engine, HostMessagesReachOnlyTheOperationsListedForThem) {
     }
     EXPECT_EQ(t.logCount("Say?forged line"), 1u) << "a control character in a host's name cannot start a log line";
     for (const core::LogLine& line : t->log().lines()) EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text;
+}
+
+// Three watchers a, b, c; b does one thing when it first hears a message.
+// Each case lists who hears the first send (and any send b makes while told)
+// and who hears the next one.
+TEST(Engine, MessageWatchersAreToldInTheOrderAddedAndMayComeAndGoWhileTold) {
+    struct Watchers {
+        core::Engine& engine;
+        core::SceneObject& target;
+        std::vector<std::string> heard;
+        core::Engine::MessageObserverToken a = 0, b = 0, c = 0;
+        core::Engine::MessageObserverToken add(std::string name, std::function<void(Watchers&)> onFirst = {}) {
+            return engine.addMessageObserver([this, name, onFirst, first = true](
+                                                 core::SceneObject&, std::string_view message, const core::Value&) mutable {
+                heard.push_back(name + " " + std::string(message));
+                if (std::exchange(first, false) && onFirst) onFirst(*this);
+            });
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Watchers&)> bDoes;
+        std::vector<std::string> first;
+        std::vector<std::string> next;
+    };
+    const Case cases[] = {
+        {"nothing", [](Watchers&) {}, {"a Ping", "b Ping", "c Ping"}, {"a Ping", "b Ping", "c Ping"}},
+        {"removes itself", [](Watchers& w) { w.engine.removeMessageObserver(w.b); },
+         {"a Ping", "b Ping", "c Ping"}, {"a Ping", "c Ping"}},
+        {"removes one already told", [](Watchers& w) { w.engine.removeMessageObserver(w.a); },
+         {"a Ping", "b Ping", "c Ping"}, {"b Ping", "c Ping"}},
+        {"removes one not told yet", [](Watchers& w) { w.engine.removeMessageObserver(w.c); },
+         {"a Ping", "b Ping"}, {"a Ping", "b Ping"}},
+        {"adds one", [](Watchers& w) { w.add("d"); }, {"a Ping", "b Ping", "c Ping"},
+         {"a Ping", "b Ping", "c Ping", "d Ping"}},
+        {"removes itself twice and a token never given",
+         [](Watchers& w) {
+             w.engine.removeMessageObserver(w.b);
+             w.engine.removeMessageObserver(w.b);
+             w.engine.removeMessageObserver(w.c + 100);
+         },
+         {"a Ping", "b Ping", "c Ping"}, {"a Ping", "c Ping"}},
+        {"sends a message while told", [](Watchers& w) { w.target.sendMessage("SetCount", 1); },
+         {"a Ping", "b Ping", "a SetCount", "b SetCount", "c SetCount", "c Ping"}, {"a Ping", "b Ping", "c Ping"}},
+        // The inner send ends first: b's removal must not shift c out of the outer one.
+        {"removes itself, then sends",
+         [](Watchers& w) {
+             w.engine.removeMessageObserver(w.b);
+             w.target.sendMessage("SetCount", 1);
+         },
+         {"a Ping", "b Ping", "a SetCount", "c SetCount", "c Ping"}, {"a Ping", "c Ping"}},
+    };
+    for (const Case& k : cases) {
+        TestEngine t;
+        t.loadScene(R"({"objects": [{"name": "P", "components": [{"type": "Probe"}]}]})");
+        Watchers w{t.engine(), t.object("P"), {}};
+        w.a = w.add("a");
+        w.b = w.add("b", k.bDoes);
+        w.c = w.add("c");
+        w.target.sendMessage("Ping");
+        EXPECT_EQ(w.heard, k.first) << "b " << k.what;
+        w.heard.clear();
+        w.target.sendMessage("Ping");
+        EXPECT_EQ(w.heard, k.next) << "b " << k.what;
+        EXPECT_EQ(t.messagesNamed("Ping").size(), 2u) << "the test engine's own watcher hears on, b " << k.what;
+    }
 }
 
 TEST(Engine, OpensAddressesThroughTheSystemOpener) {

@@ -208,7 +208,7 @@ TEST(Messages, AComponentAddedByAReceiverIsAskedInTheSameSend) {
     }
 }
 
-TEST(Messages, AnObjectTurnedInactiveLosesItsRememberedReceiver) {
+TEST(Messages, AnObjectTurnedInactiveNoLongerAnswersARepeatedMessage) {
     TestEngine t;
     auto& o = t.scene().createObject("Target");
     auto& probe = o.addComponent<Probe>();
@@ -218,6 +218,22 @@ TEST(Messages, AnObjectTurnedInactiveLosesItsRememberedReceiver) {
     EXPECT_FALSE(o.sendMessage("SetCount", 3));
     EXPECT_EQ(probe.count, 2);
     EXPECT_EQ(t.logCount("SendMessage SetCount has no receiver! (object \"Target\")"), 1u);
+}
+
+// A literal's name is hashed while compiling, text read from data while
+// running; both must find the operation registered under that literal.
+TEST(Messages, ALiteralAndTheSameTextReadFromDataAreOneMessage) {
+    TestEngine t;
+    auto& o = t.scene().createObject("Target");
+    auto& probe = o.addComponent<Probe>();
+    const std::string fromData = std::string("Set") + "Count";
+    EXPECT_TRUE(o.sendMessage(fromData, 3));
+    EXPECT_EQ(probe.count, 3);
+    EXPECT_TRUE(o.sendMessage(fromData.c_str(), 4));
+    EXPECT_EQ(probe.count, 4);
+    EXPECT_TRUE(o.sendMessage("SetCount", 5));
+    EXPECT_EQ(probe.count, 5);
+    EXPECT_EQ(t.logCount("error"), 0u);
 }
 
 TEST(Messages, FailuresAreLoggedOnEverySendAndTheOtherReceiversGoOn) {
@@ -251,7 +267,7 @@ TEST(Messages, EveryOperationIsFoundByItsExactNameOnly) {
     t->log().clear();
     int expected = 0;
     for (const std::string& name : namedLengths()) {
-        // Twice: once found in the type's table, once as the remembered receiver.
+        // Twice: a repeat finds the same operation again.
         EXPECT_TRUE(o.sendMessage(name)) << name;
         EXPECT_TRUE(o.sendMessage(name)) << name;
         expected += 2;

@@ -125,6 +125,45 @@ TEST_F(SqlitePrefStoreTest, WritesReachTheFileAtOnceInOurFormat) {
     EXPECT_THAT(log.problems(), IsEmpty());
 }
 
+// Waits (up to 20 s) until the store has finished `count` folds of its log.
+bool waitForFolds(const SqlitePrefStore& store, std::uint64_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (store.checkpointsDone() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return store.checkpointsDone() >= count;
+}
+
+// The values the database file itself holds, its log left unread.
+std::optional<std::string> queryWithoutTheLog(const fs::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> out;
+    const std::string uri = "file:" + path.string() + "?immutable=1";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        out = text != nullptr ? text : "";
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return out;
+}
+
+// A session's first writes (a first start makes the file and stores its
+// switches) are folded into the file on the store's thread once they have
+// settled, while the store stays open: its close has nothing left to flush.
+TEST_F(SqlitePrefStoreTest, TheFirstWritesAreFoldedInOnceTheySettle) {
+    auto store = open();
+    store->setFloat("MusicVolume", 1.0f);
+    store->setFloat("SoundVolume", 0.5f);
+    ASSERT_TRUE(waitForFolds(*store, 1)) << "the first writes were never folded in";
+    EXPECT_EQ(queryWithoutTheLog(path, "SELECT count(*) FROM prefs"), "2");
+    EXPECT_EQ(queryWithoutTheLog(path, "SELECT value FROM prefs WHERE key = 'SoundVolume'"),
+              std::to_string(std::bit_cast<std::uint32_t>(0.5f)));
+    EXPECT_TRUE(store->saving());
+    EXPECT_THAT(log.problems(), IsEmpty());
+}
+
 // The log is folded back into the file on the store's own thread, never in a
 // write: a long session's writes pile up past the checkpoint size, the fold
 // happens behind them, and every value is there for the next session.
@@ -132,15 +171,18 @@ TEST_F(SqlitePrefStoreTest, TheLogIsFoldedInBehindTheWritesAndNothingIsLost) {
     std::vector<int> last(500, -1);
     {
         auto store = open();
+        // The first write is folded in on its own once it settles.
+        store->setInt("Key0", -1);
+        ASSERT_TRUE(waitForFolds(*store, 1));
         int written = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        // Writes until a fold has finished (each commit adds a page or two to the log).
-        while (store->checkpointsDone() == 0 && std::chrono::steady_clock::now() < deadline) {
+        // Writes until the next fold has finished (each commit adds a page or two to the log).
+        while (store->checkpointsDone() == 1 && std::chrono::steady_clock::now() < deadline) {
             store->setInt("Key" + std::to_string(written % 500), written);
             last[static_cast<std::size_t>(written % 500)] = written;
             ++written;
         }
-        ASSERT_GT(store->checkpointsDone(), 0u) << "no fold finished after " << written << " writes";
+        ASSERT_GT(store->checkpointsDone(), 1u) << "no fold finished after " << written << " writes";
         EXPECT_GE(written, 500) << "the fold came before the log reached its size";
         store->setFloat("Last", 0.25f);
     }

@@ -2,6 +2,7 @@
 #include "core/render/png_file.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,61 @@ TEST(PngFile, RoundTripKeepsEveryChannelIncludingAlpha) {
     EXPECT_EQ(loaded.image.width(), 7);
     EXPECT_EQ(loaded.image.height(), 3);
     EXPECT_TRUE(loaded.image.bytes() == image.bytes());
+}
+
+// The zlib stream a PNG file's IDAT chunks hold, laid end to end.
+std::string idatStream(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stream;
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        const std::size_t length = (std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) | (std::size_t{p[2]} << 8) | p[3];
+        if (bytes.compare(at + 4, 4, "IDAT") == 0) stream.append(bytes, at + 8, length);
+        at += 12 + length;
+    }
+    return stream;
+}
+
+// A frame-sized picture is compressed in strips on several threads: laid end
+// to end they must still make one stream that decodes to every pixel, for
+// strips of equal and of unequal heights and a strip's rows of both flat
+// runs and noise.
+TEST(PngFile, LargePicturesRoundTripThroughTheirStrips) {
+    testing::ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const struct {
+        int width, height;
+    } sizes[] = {{540, 960}, {33, 1001}, {1, 129}};
+    for (const auto& size : sizes) {
+        Image image(size.width, size.height, {40, 44, 52, 255});
+        std::uint32_t noise = 12345;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                if ((y / 50) % 2 == 1) {
+                    noise = noise * 1664525u + 1013904223u;
+                    image.set(x, y, {static_cast<std::uint8_t>(noise >> 24), static_cast<std::uint8_t>(noise >> 16),
+                                     static_cast<std::uint8_t>(noise >> 8), static_cast<std::uint8_t>(x + y)});
+                }
+        const std::string path = (dir.path() / "frame.png").string();
+        const PngSaveResult saved = savePng(image, path);
+        ASSERT_TRUE(saved.ok()) << saved.error;
+        const PngLoadResult loaded = loadPng(path);
+        ASSERT_TRUE(loaded.ok()) << size.width << "x" << size.height << ": " << loaded.error;
+        EXPECT_EQ(loaded.image.width(), size.width);
+        EXPECT_EQ(loaded.image.height(), size.height);
+        EXPECT_TRUE(loaded.image.bytes() == image.bytes()) << size.width << "x" << size.height;
+        // The decoder above trusts the chunks' CRCs; zlib itself checks the
+        // stream's own checksum, which other programs reading it may too.
+        const std::string stream = idatStream(path);
+        std::vector<unsigned char> raw(static_cast<std::size_t>(size.height) * (size.width * 4 + 1) + 1);
+        uLongf rawSize = static_cast<uLongf>(raw.size());
+        EXPECT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(stream.data()),
+                             static_cast<uLong>(stream.size())),
+                  Z_OK)
+            << size.width << "x" << size.height;
+        EXPECT_EQ(rawSize + 1, raw.size());
+    }
 }
 
 TEST(PngFile, FailuresNameTheFile) {

@@ -9,6 +9,7 @@
 
 #include "core/render/camera.h"
 #include "core/render/render_module.h"
+#include "core/sleep/sleep_module.h"
 #include "core/render/render_system.h"
 #include "core/render/sprite_renderer.h"
 #include "render_test_support.h"
@@ -33,6 +34,7 @@ public:
             R"({"sortingLayers": ["Background", "Default", "RenderInFront"]})", "project.json");
         EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
         installRendering(t.engine(), RenderDevice::createOffscreen(width, height, t->log()));
+        installSleep(t.engine());
     }
 
     RenderSystem& system() { return *t->system<RenderSystem>(); }

@@ -9,6 +9,7 @@
 #include "core/render/render_module.h"
 #include "core/scene/scene_manager.h"
 #include "core/scene/templates.h"
+#include "core/sleep/sleep_module.h"
 #include "support/probe.h"
 #include "support/test_engine.h"
 
@@ -55,6 +56,7 @@ TEST_P(BrokenScene, IsRefusedWholeWithAnErrorNamingFileAndField) {
     TestEngine t;
     // Sounds and pictures are named assets: their loaders must be there for a missing one to be told apart.
     core::installRendering(t.engine(), core::RenderDevice::createOffscreen(16, 16, t->log()));
+    core::installSleep(t.engine());
     core::installAudio(t.engine(), core::AudioDevice::openNull(t->log()));
     core::installPhysics(t.engine());
     t.loadScene(R"({"objects": [{"name": "Before"}]})", "Before");

@@ -3,11 +3,11 @@
 //
 // A root object with a SleepOffscreen component falls asleep, with its whole
 // subtree, once its footprint is well outside the main camera's view, and
-// wakes before it can come into view again. Asleep, it keeps every component
-// and answers messages, but takes no per-frame step, has no body in the
-// physics world, no animation advancing and no renderer looked at; on waking,
-// components catch up on the game time they slept (resumeAfterSleep) before
-// any system sees the tree again, so a bobbing column is where it should be.
+// wakes before it can come into view again. What sleeping means, and what it
+// asks of the rest of the engine, is in tree_sleep.h: asleep, a tree keeps
+// every component and answers messages, but takes no part in the frame; on
+// waking it catches up on the game time it slept, so a bobbing column is
+// where it should be.
 // Sleeping trees are filed in a grid of cells, so a frame looks only at the
 // cells around the view and at the trees awake, never at the whole level.
 //

@@ -2,6 +2,7 @@
 // frame's work (steps, physics world, animation, drawing) and comes back
 // before it can be seen, caught up on the game time it slept.
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,16 @@
 #include "core/anim/animation.h"
 #include "core/anim/animation_system.h"
 #include "core/physics/box_collider_2d.h"
+#include "core/physics/physics_test_support.h"
 #include "core/physics/physics_module.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/camera.h"
-#include "core/render/offscreen_sleep.h"
+#include "core/render/render_world_support.h"
 #include "core/scene/component_fields.h"
 #include "core/scene/component_types.h"
-#include "render_world_support.h"
+#include "core/sleep/offscreen_sleep.h"
+#include "core/sleep/tree_sleep.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ using core::SceneObject;
 using core::SleepOffscreen;
 
 // Bobs on game time like a moving column, and counts its steps.
-class Bobber : public core::Component {
+class Bobber : public core::Component, public core::ResumesAfterSleep {
 public:
     static void describe(core::TypeBuilder<Bobber>& t) { t.name("Bobber"); }
     int updates = 0;
@@ -193,6 +196,68 @@ TEST_F(Sleeping, WhatNeverSleepsAndWhatGoesAway) {
     EXPECT_EQ(w.system().rendererCount(), 1u) << "the destroyed tree's renderer left the system";
     EXPECT_EQ(w.t->system<core::AnimationSystem>()->size(), 1u);
     EXPECT_EQ(w.t->system<core::OffscreenSleepSystem>()->sleepingCount(), 0u);
+}
+
+// A level made in one frame and mostly far away: in the next frame its far
+// trees leave the physics world together, which past a few hundred new bodies
+// pairs them all early, before the frame's step. The contacts told must be
+// those of a level too small for that. A crate made touching the ground and
+// inside a trigger zone, then lifted by code before any step, touched
+// neither: it lands once and enters the zone once. A box made resting on the
+// ground inside the zone and left there is told of both once.
+TEST(SleepingLevel, BuiltAtOnceItReportsTheSameContactsHoweverManyTreesFallAsleep) {
+    using physics_testing::ContactLog;
+    struct Outcome {
+        std::vector<core::Collision2D> crate, box;
+        std::size_t crateTriggers = 0, boxTriggers = 0, zoneTriggers = 0;
+        core::Vec2 cratePosition{};
+    };
+    const auto run = [](int farColumns) {
+        core::testing::RenderWorld w;
+        core::installPhysics(w.t.engine());
+        w.t->types().add<ContactLog>();
+        w.t.loadScene(std::string(R"({"objects": [)") + core::testing::cameraObject + "]}");
+        w.t.step(1);
+        const auto make = [&](const std::string& name, core::Vec2 at, core::Vec2 size) -> SceneObject& {
+            SceneObject& o = w.t.scene().createObject(name);
+            o.setPosition({at.x, at.y, 0});
+            o.addComponent<core::BoxCollider2D>().setSize(size);
+            return o;
+        };
+        make("Ground", {0, -0.5f}, {10, 1});
+        SceneObject& zone = make("Zone", {1.5f, 0.5f}, {5, 2});
+        zone.getComponent<core::BoxCollider2D>()->setIsTrigger(true);
+        const auto& zoneLog = zone.addComponent<ContactLog>();
+        const auto logged = [&](SceneObject& o) -> const ContactLog& {
+            o.addComponent<core::Rigidbody2D>().setFixedRotation(true);
+            return o.addComponent<ContactLog>();
+        };
+        SceneObject& crate = make("Crate", {0, 0.49f}, {1, 1});
+        const auto& crateLog = logged(crate);
+        const auto& boxLog = logged(make("Box", {3, 0.49f}, {1, 1}));
+        for (int i = 0; i < farColumns; ++i)
+            make("Column", {1000 + 3.0f * static_cast<float>(i), 0}, {1, 1}).addComponent<SleepOffscreen>().size = {1, 1};
+        crate.setPosition({0, 3, 0});
+        w.t.step(90);
+        return Outcome{crateLog.collisions, boxLog.collisions, crateLog.triggers.size(), boxLog.triggers.size(),
+                       zoneLog.triggers.size(), crate.position().xy()};
+    };
+    const Outcome small = run(0);
+    const Outcome big = run(400);
+    for (const Outcome* o : {&small, &big}) {
+        SCOPED_TRACE(o == &small ? "small level" : "big level");
+        ASSERT_EQ(o->crate.size(), 1u) << "the crate lands once";
+        ASSERT_EQ(o->box.size(), 1u);
+        EXPECT_EQ(o->crateTriggers, 1u);
+        EXPECT_EQ(o->boxTriggers, 1u);
+        EXPECT_EQ(o->zoneTriggers, 2u);
+    }
+    for (const auto& [b, s] : {std::pair{&big.crate[0], &small.crate[0]}, std::pair{&big.box[0], &small.box[0]}}) {
+        EXPECT_EQ(b->points, s->points);
+        EXPECT_EQ(b->normal, s->normal);
+        EXPECT_EQ(b->relativeVelocity, s->relativeVelocity);
+    }
+    EXPECT_EQ(big.cratePosition, small.cratePosition);
 }
 
 }  // namespace

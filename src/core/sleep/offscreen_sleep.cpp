@@ -1,4 +1,4 @@
-#include "core/render/offscreen_sleep.h"
+#include "core/sleep/offscreen_sleep.h"
 
 #include <cmath>
 
@@ -8,6 +8,7 @@
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/camera.h"
+#include "core/sleep/tree_sleep.h"
 
 namespace core {
 
@@ -96,7 +97,7 @@ void OffscreenSleepSystem::remove(SleepOffscreen& s) {
         SceneObject& o = s.object();
         // Disabled or deactivated while asleep: the tree goes back to the
         // systems as it would be awake. A tree being removed needs nothing.
-        if (o.live() && !o.destroyed()) engine_.scene().resumeTree(o, steppedTime() - s.sleptAt_);
+        if (o.live() && !o.destroyed()) wakeTree(engine_, o, steppedTime() - s.sleptAt_);
     } else {
         removeAwake(s);
     }
@@ -135,10 +136,8 @@ bool OffscreenSleepSystem::mayFallAsleep(const SleepOffscreen& s) const {
     if (cellsX * cellsY > static_cast<double>(maxCellsPerFootprint)) return false;
     // A dynamic body (a character it carries) must keep its physics.
     bool dynamicBody = false;
-    root.forEachInTree([&](const SceneObject& o) {
-        for (const auto& c : o.components())
-            if (auto* rb = SceneObject::componentAs<const Rigidbody2D>(*c); rb && rb->bodyType() == BodyType::Dynamic)
-                dynamicBody = true;
+    root.forEachInSubtree<Rigidbody2D>([&](const Rigidbody2D& rb) {
+        if (rb.bodyType() == BodyType::Dynamic) dynamicBody = true;
     });
     return !dynamicBody;
 }
@@ -150,7 +149,7 @@ void OffscreenSleepSystem::fallAsleep(SleepOffscreen& s) {
     s.sleptAt_ = steppedTime();
     ++sleeping_;
     forCells(s.filed_, [&](CellKey k) { cells_[k].push_back(&s); });
-    engine_.scene().sleepTree(s.object());
+    putTreeToSleep(engine_, s.object());
 }
 
 void OffscreenSleepSystem::wake(SleepOffscreen& s) {
@@ -159,7 +158,7 @@ void OffscreenSleepSystem::wake(SleepOffscreen& s) {
     --sleeping_;
     s.awakeSlot_ = awake_.size();
     awake_.push_back(&s);
-    engine_.scene().resumeTree(s.object(), steppedTime() - s.sleptAt_);
+    wakeTree(engine_, s.object(), steppedTime() - s.sleptAt_);
 }
 
 void OffscreenSleepSystem::beginFrame() {

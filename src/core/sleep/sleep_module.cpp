@@ -1,0 +1,16 @@
+#include "core/sleep/sleep_module.h"
+
+#include <memory>
+
+#include "core/engine/engine.h"
+#include "core/scene/component_types.h"
+#include "core/sleep/offscreen_sleep.h"
+
+namespace core {
+
+void installSleep(Engine& engine) {
+    engine.types().add<SleepOffscreen>();
+    if (!engine.system<OffscreenSleepSystem>()) engine.addSystem(std::make_unique<OffscreenSleepSystem>(engine));
+}
+
+}  // namespace core
