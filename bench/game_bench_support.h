@@ -17,8 +17,9 @@
 
 #include "core/audio/audio_device.h"
 #include "core/engine/engine.h"
-#include "core/engine/standard_modules.h"
+#include "core/modules/standard_modules.h"
 #include "core/physics/physics_system.h"
+#include "core/scene/scene_manager.h"
 #include "objects/column.h"
 #include "objects/player.h"
 #include "play/game_components.h"

@@ -16,6 +16,7 @@
 
 #include "core/engine/engine.h"
 #include "core/message/reflect.h"
+#include "core/scene/component_fields.h"
 
 namespace {
 // Every allocation through operator new in this program; single-threaded.

@@ -15,9 +15,10 @@
 #include "core/physics/physics_module.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
-#include "core/engine/standard_modules.h"
+#include "core/modules/standard_modules.h"
 #include "core/render/camera.h"
 #include "core/render/sprite_renderer.h"
+#include "core/scene/component_fields.h"
 
 namespace {
 

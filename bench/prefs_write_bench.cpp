@@ -18,6 +18,7 @@
 #include "core/engine/engine.h"
 #include "core/message/reflect.h"
 #include "core/prefs/sqlite_pref_store.h"
+#include "core/scene/component_fields.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "core/render/camera.h"
 #include "core/render/render_system.h"
+#include "core/scene/component_fields.h"
 #include "game_bench_support.h"
 
 namespace {

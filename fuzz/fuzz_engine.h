@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "core/engine/engine.h"
-#include "core/engine/standard_modules.h"
+#include "core/modules/standard_modules.h"
+#include "core/scene/scene_manager.h"
 #include "play/game_components.h"
 
 namespace fuzzing {

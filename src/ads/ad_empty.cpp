@@ -6,6 +6,8 @@
 
 #include "ads/advertising_system.h"
 #include "core/engine/engine.h"
+#include "core/scene/component_fields.h"
+#include "core/scene/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_text.h"
 

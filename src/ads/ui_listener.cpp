@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "ads/ad_empty.h"
+#include "core/data/data_files.h"
 #include "core/engine/engine.h"
+#include "core/scene/component_fields.h"
 #include "core/ui/ui_button.h"
 
 namespace {

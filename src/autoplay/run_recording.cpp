@@ -7,8 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "core/data/data_files.h"
 #include "core/engine/engine.h"
 #include "core/input/data_fingerprint.h"
+#include "core/scene/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_system.h"
 #include "progress/stored_keys.h"

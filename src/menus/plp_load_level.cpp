@@ -1,6 +1,7 @@
 #include "menus/plp_load_level.h"
 
 #include "core/engine/engine.h"
+#include "core/scene/scene_manager.h"
 
 namespace Pillarleap {
 

@@ -15,7 +15,7 @@
 
 #include "core/message/reflect.h"
 #include "core/render/sprite.h"
-#include "core/scene/assets.h"
+#include "core/scene/asset_ref.h"
 #include "progress/stored_keys.h"
 
 namespace Pillarleap {

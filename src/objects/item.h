@@ -14,8 +14,8 @@
 #include "core/audio/audio_clip.h"
 #include "core/message/reflect.h"
 #include "core/object/component.h"
-#include "core/scene/assets.h"
-#include "core/scene/template.h"
+#include "core/scene/asset_ref.h"
+#include "core/scene/template_ref.h"
 #include "objects/touch_function.h"
 
 namespace Pillarleap {

@@ -21,7 +21,7 @@
 #include "core/object/ref.h"
 #include "core/render/particle_system.h"
 #include "core/routine/routine.h"
-#include "core/scene/assets.h"
+#include "core/scene/asset_ref.h"
 
 namespace core {
 class AudioSource;

@@ -1,5 +1,7 @@
 #include "objects/touch_function.h"
 
+#include "core/scene/field_codec.h"
+
 namespace Pillarleap::Types {
 
 void describe(core::RecordFields<TouchFunction>& f) {

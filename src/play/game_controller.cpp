@@ -7,6 +7,7 @@
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/physics/rigidbody_2d.h"
+#include "core/scene/scene_manager.h"
 #include "play/scene_edits.h"
 #include "progress/stored_keys.h"
 

@@ -24,8 +24,8 @@
 #include "core/object/component.h"
 #include "core/object/ref.h"
 #include "core/routine/routine.h"
-#include "core/scene/assets.h"
-#include "core/scene/template.h"
+#include "core/scene/asset_ref.h"
+#include "core/scene/template_ref.h"
 #include "play/play_records.h"
 
 namespace core {

@@ -1,4 +1,5 @@
 // PLPGameController: the end of a run and the continue from the last column.
+#include "core/scene/scene_manager.h"
 #include "play/game_controller.h"
 
 #include "core/audio/audio_source.h"

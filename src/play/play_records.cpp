@@ -1,5 +1,7 @@
 #include "play/play_records.h"
 
+#include "core/scene/field_codec.h"
+
 namespace Pillarleap::Types {
 
 void describe(core::RecordFields<Powerup>& f) {

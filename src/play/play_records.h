@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/object/ref.h"
-#include "core/scene/field_codec.h"
+#include "core/scene/field_codec_fwd.h"
 
 namespace Pillarleap::Types {
 

@@ -12,6 +12,7 @@
 #include "autoplay/autoplay_bot.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
+#include "core/scene/scene_manager.h"
 #include "core/sleep/offscreen_sleep.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"

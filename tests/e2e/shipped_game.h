@@ -11,6 +11,7 @@
 
 #include "ads/ad_empty.h"
 #include "core/engine/engine.h"
+#include "core/scene/scene_manager.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
 #include "play/game_controller.h"

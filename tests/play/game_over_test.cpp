@@ -4,6 +4,7 @@
 // the scene's best, and offers the continue, the restart and the main menu.
 #include <gtest/gtest.h>
 
+#include "core/scene/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "play/play_test_scene.h"
 #include "progress/stored_keys.h"

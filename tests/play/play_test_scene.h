@@ -23,6 +23,7 @@
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/render_device.h"
 #include "core/render/render_module.h"
+#include "core/scene/scene_manager.h"
 #include "core/sleep/sleep_module.h"
 #include "core/ui/ui_image.h"
 #include "core/ui/ui_module.h"

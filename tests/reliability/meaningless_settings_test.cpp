@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/anim/animation.h"
+#include "core/scene/scene_manager.h"
 #include "support/shipped_scene.h"
 #include "support/temp_dir.h"
 

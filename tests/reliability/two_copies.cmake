@@ -8,12 +8,15 @@
 # other holds it. On a loaded machine one copy may start only after the
 # other has ended: then neither is told, which says nothing about the lock,
 # and the pair runs again for longer. Told twice is a fault at once.
+# The pipeline joins the first copy's output to the second's input, which it
+# never reads: the first writes its result line to /dev/null instead, or a
+# second copy ending sooner would kill it with SIGPIPE when it prints.
 foreach(seconds 1800 7200 28800)
   file(REMOVE_RECURSE ${WORK})
   file(MAKE_DIRECTORY ${WORK})
   set(prefs ${WORK}/same.sqlite3)
   execute_process(
-    COMMAND ${EMULATOR} ${GAME} --headless --autoplay --seconds ${seconds} --seed 1 --prefs ${prefs}
+    COMMAND sh -c "exec \"$@\" >/dev/null" sh ${EMULATOR} ${GAME} --headless --autoplay --seconds ${seconds} --seed 1 --prefs ${prefs}
     COMMAND ${EMULATOR} ${GAME} --headless --autoplay --seconds ${seconds} --seed 2 --prefs ${prefs}
     RESULTS_VARIABLE rcs OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rcs STREQUAL "0;0")

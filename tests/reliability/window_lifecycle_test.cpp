@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reliability/stored_game.h"
+#include "core/scene/scene_manager.h"
 
 namespace reliability {
 namespace {

@@ -6,8 +6,10 @@
 #include <fmt/format.h>
 
 #include "core/anim/animated.h"
+#include "core/data/data_files.h"
 #include "core/engine/engine.h"
 #include "core/object/scene_object.h"
+#include "core/scene/assets.h"
 #include "core/scene/load_context.h"
 
 namespace core {

@@ -2,6 +2,7 @@
 
 #include "core/audio/audio_module.h"
 #include "core/engine/engine.h"
+#include "core/scene/component_fields.h"
 
 namespace core {
 

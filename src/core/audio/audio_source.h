@@ -11,7 +11,7 @@
 #include "core/audio/audio_clip.h"
 #include "core/audio/sound_player.h"
 #include "core/message/reflect.h"
-#include "core/scene/assets.h"
+#include "core/scene/asset_ref.h"
 
 namespace core {
 

@@ -8,7 +8,14 @@
 
 #include <fmt/format.h>
 
+#include "core/data/data_files.h"
 #include "core/message/type_info.h"
+#include "core/message/value.h"
+#include "core/scene/assets.h"
+#include "core/scene/component_types.h"
+#include "core/scene/scene_loader.h"
+#include "core/scene/scene_manager.h"
+#include "core/scene/templates.h"
 
 namespace core {
 
@@ -21,11 +28,12 @@ Engine::Engine(EngineConfig config)
       prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
       host_(config.host ? std::move(config.host) : std::make_unique<DesktopHostBridge>()),
       routines_(time_, log_),
-      assets_(files_),
-      templates_(*this),
-      loader_(*this),
+      types_(std::make_unique<ComponentTypes>()),
+      assets_(std::make_unique<Assets>(files_)),
+      templates_(std::make_unique<Templates>(*this)),
+      loader_(std::make_unique<SceneLoader>(*this)),
       scene_(*this),
-      scenes_(*this),
+      scenes_(std::make_unique<SceneManager>(*this)),
       hostOperations_(config.hostOperations),
       fixedFrameTime_(config.fixedFrameTime),
       render_(config.render) {
@@ -41,7 +49,7 @@ Engine::~Engine() {
 }
 
 void Engine::applyProjectInput() {
-    for (const auto& [name, keys] : scenes_.project().input) input_.defineButton(name, keys);
+    for (const auto& [name, keys] : scenes_->project().input) input_.defineButton(name, keys);
 }
 
 namespace {
@@ -183,7 +191,7 @@ void Engine::frame(double realSeconds) {
 
     scene_.flushDestroyed();
     for (auto& s : systems_) s.system->endFrame();
-    scenes_.applyPending();
+    scenes_->applyPending();
 }
 
 void Engine::step(int frames) {

@@ -15,24 +15,27 @@
 #include <typeinfo>
 #include <vector>
 
-#include "core/data/data_files.h"
 #include "core/device/device.h"
 #include "core/host/host_bridge.h"
 #include "core/input/input.h"
 #include "core/log/log.h"
-#include "core/message/value.h"
 #include "core/prefs/pref_store.h"
 #include "core/random/random.h"
 #include "core/routine/routine_scheduler.h"
-#include "core/scene/assets.h"
-#include "core/scene/component_types.h"
 #include "core/scene/scene.h"
-#include "core/scene/scene_loader.h"
-#include "core/scene/scene_manager.h"
-#include "core/scene/templates.h"
 #include "core/time/time.h"
 
 namespace core {
+
+// Held by pointer, so that a file using the engine pulls in the scene
+// loader's headers (and the JSON library with them) only when it loads.
+class Assets;
+class ComponentTypes;
+class DataFiles;
+class SceneLoader;
+class SceneManager;
+class Templates;
+class Value;
 
 // A facility with a part in the frame (physics, animation, rendering, audio).
 class EngineSystem {
@@ -78,12 +81,12 @@ public:
     PrefStore& prefs() { return *prefs_; }
     HostBridge& host() { return *host_; }
     RoutineScheduler& routines() { return routines_; }
-    ComponentTypes& types() { return types_; }
-    Assets& assets() { return assets_; }
-    Templates& templates() { return templates_; }
-    SceneLoader& loader() { return loader_; }
+    ComponentTypes& types() { return *types_; }
+    Assets& assets() { return *assets_; }
+    Templates& templates() { return *templates_; }
+    SceneLoader& loader() { return *loader_; }
     Scene& scene() { return scene_; }
-    SceneManager& scenes() { return scenes_; }
+    SceneManager& scenes() { return *scenes_; }
     const std::string& dataRoot() const { return dataRoot_; }
     // The only way to the game's data files.
     DataFiles& files() { return *files_; }
@@ -159,17 +162,17 @@ private:
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<HostBridge> host_;
     RoutineScheduler routines_;
-    ComponentTypes types_;
-    Assets assets_;
-    Templates templates_;
-    SceneLoader loader_;
+    std::unique_ptr<ComponentTypes> types_;
+    std::unique_ptr<Assets> assets_;
+    std::unique_ptr<Templates> templates_;
+    std::unique_ptr<SceneLoader> loader_;
     struct SystemEntry {
         const std::type_info* type;
         std::unique_ptr<EngineSystem> system;
     };
     std::vector<SystemEntry> systems_;
     Scene scene_;
-    SceneManager scenes_;
+    std::unique_ptr<SceneManager> scenes_;
     struct ObserverEntry {
         MessageObserverToken token;
         // On the heap, so that a watcher adding another while it runs does not move itself.

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/message/type_info.h"
+#include "core/util/string_hash.h"
 
 namespace core {
 

@@ -31,13 +31,13 @@
 
 #include <fmt/format.h>
 
+#include "core/message/enum_names.h"
 #include "core/message/param_traits.h"
 #include "core/message/type_info.h"
 #include "core/message/value.h"
 #include "core/object/component.h"
 #include "core/object/scene_object.h"
 #include "core/routine/routine.h"
-#include "core/scene/field_codec.h"
 
 namespace core {
 
@@ -65,26 +65,14 @@ public:
         return *this;
     }
 
+    // A setting of the class, read from scene data by FieldCodec<M>. Defined
+    // in core/scene/component_fields.h, where the codecs are: include it in
+    // the file that defines `describe` (or registers the class).
     template <class M>
-    TypeBuilder& field(const char* name, M T::*member) {
-        info_.fields.push_back({name, [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                                    FieldCodec<M>::read(j, static_cast<T&>(c).*member, ctx);
-                                }});
-        return *this;
-    }
-
+    TypeBuilder& field(const char* name, M T::*member);
+    // The same, refusing a value that breaks `rule`.
     template <class M>
-    TypeBuilder& field(const char* name, M T::*member, FieldRule<M> rule) {
-        info_.fields.push_back({name, [member, rule](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                                    M value = static_cast<T&>(c).*member;
-                                    const std::size_t before = ctx.errors().size();
-                                    FieldCodec<M>::read(j, value, ctx);
-                                    if (ctx.errors().size() != before) return;
-                                    if (rule.holds(value)) static_cast<T&>(c).*member = std::move(value);
-                                    else ctx.expected(rule.expected, j);
-                                }});
-        return *this;
-    }
+    TypeBuilder& field(const char* name, M T::*member, FieldRule<M> rule);
 
     template <class R>
     TypeBuilder& op(MessageName name, R (T::*method)()) {
@@ -128,7 +116,8 @@ private:
 template <class T>
 concept Describable = requires(TypeBuilder<T>& b) { T::describe(b); };
 
-// The reflection table of component class T, built on first use.
+// The reflection table of component class T, built on first use; the file
+// that builds it sees core/scene/component_fields.h (T's settings).
 template <class T>
 const TypeInfo& typeInfoOf() {
     static const TypeInfo info = [] {
@@ -141,11 +130,6 @@ const TypeInfo& typeInfoOf() {
         return i;
     }();
     return info;
-}
-
-template <class T>
-T& SceneObject::addComponent() {
-    return static_cast<T&>(addComponent(typeInfoOf<T>()));
 }
 
 }  // namespace core

@@ -19,6 +19,7 @@
 #include "core/message/param_traits.h"
 #include "core/message/value.h"
 #include "core/object/component.h"
+#include "core/util/string_hash.h"
 
 namespace core {
 
@@ -39,11 +40,6 @@ struct OpInfo {
 struct FieldInfo {
     std::string name;
     std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
-};
-
-struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
 // Why an operation `op` taking a `expected` argument refused `got`.

@@ -4,6 +4,7 @@
 
 #include "core/engine/engine.h"
 #include "core/render/render_system.h"
+#include "core/scene/scene_manager.h"
 
 namespace core {
 

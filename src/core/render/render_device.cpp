@@ -10,7 +10,10 @@
 
 #include "core/log/log.h"
 #include "core/render/font.h"
+#include "core/render/radial_fill.h"
+#include "core/render/software_copy.h"
 #include "core/render/texture.h"
+#include "core/render/triangulate.h"
 #include "core/render/window_shape.h"
 
 namespace core {
@@ -25,67 +28,6 @@ SDL_Color toSdl(Color color) {
 SDL_Vertex vertex(Vec2 position, SDL_Color color, Vec2 uv = {}) {
     return {{position.x, position.y}, color, {uv.x, uv.y}};
 }
-
-float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-
-// Ear clipping: SDL draws triangles only, and the game's shapes are small
-// simple polygons, so the quadratic method is plenty. Collinear corners are
-// dropped; a self-intersecting outline ends in a fan of what is left.
-std::vector<int> triangulate(std::span<const Vec2> points) {
-    std::vector<int> triangles;
-    const int n = static_cast<int>(points.size());
-    if (n < 3) return triangles;
-    float area = 0;
-    for (int i = 0; i < n; ++i) area += cross(points[static_cast<std::size_t>(i)], points[static_cast<std::size_t>((i + 1) % n)]);
-    if (std::abs(area) < 1e-6f) return triangles;
-    const float winding = area > 0 ? 1.0f : -1.0f;
-
-    std::vector<int> ring(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) ring[static_cast<std::size_t>(i)] = i;
-    const auto at = [&](int ringIndex) { return points[static_cast<std::size_t>(ring[static_cast<std::size_t>(ringIndex)])]; };
-
-    while (ring.size() > 3) {
-        const int m = static_cast<int>(ring.size());
-        bool clipped = false;
-        for (int i = 0; i < m && !clipped; ++i) {
-            const int ip = (i + m - 1) % m, in = (i + 1) % m;
-            const Vec2 a = at(ip), b = at(i), c = at(in);
-            const float turn = cross(b - a, c - b) * winding;
-            if (turn == 0) {
-                ring.erase(ring.begin() + i);
-                clipped = true;
-                break;
-            }
-            if (turn < 0) continue;
-            bool blocked = false;
-            for (int j = 0; j < m && !blocked; ++j) {
-                if (j == ip || j == i || j == in) continue;
-                const Vec2 p = at(j);
-                if (p == a || p == b || p == c) continue;
-                blocked = cross(b - a, p - a) * winding >= 0 && cross(c - b, p - b) * winding >= 0 &&
-                          cross(a - c, p - c) * winding >= 0;
-            }
-            if (blocked) continue;
-            triangles.insert(triangles.end(), {ring[static_cast<std::size_t>(ip)], ring[static_cast<std::size_t>(i)],
-                                               ring[static_cast<std::size_t>(in)]});
-            ring.erase(ring.begin() + i);
-            clipped = true;
-        }
-        if (!clipped) {
-            for (std::size_t i = 1; i + 1 < ring.size(); ++i) triangles.insert(triangles.end(), {ring[0], ring[i], ring[i + 1]});
-            return triangles;
-        }
-    }
-    if (ring.size() == 3) triangles.insert(triangles.end(), {ring[0], ring[1], ring[2]});
-    return triangles;
-}
-
-// Prepared copies: at most this many draws remembered, and this many bytes of
-// pictures kept (a full-height backdrop at 1080×1920 alone takes about 40 MB).
-constexpr std::size_t maxPreparedCopies = 64;
-constexpr std::size_t maxPreparedBytes = std::size_t{256} << 20;
-// SDL's linear scaler refuses larger sides.
-constexpr int maxScaledSide = 65535;
 
 // Enough segments that the outline strays less than a quarter pixel from the curve.
 int segmentsFor(float radius) {
@@ -283,7 +225,7 @@ void RenderDevice::drawGeometry(SDL_Texture* texture, const SDL_Vertex* vertices
 
 void RenderDevice::clear(Color color) {
     ++frame_;
-    forgetStaleCopies();
+    prepared_.forgetStale(frame_);
     setDrawColor(color);
     SDL_RenderClear(renderer_);
     ++stats_.drawCalls;
@@ -358,8 +300,7 @@ void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>
         SDL_SetTextureAlphaMod(texture.sdl_, t.a);
         const SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
                          static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
-        if (drawPrepared(texture, {s.x, s.y, s.w, s.h}, destination.x, destination.y, destination.w, destination.h, t,
-                         flip)) {
+        if (drawPrepared(texture, {s.x, s.y, s.w, s.h}, destination, t, flip)) {
             ++stats_.drawCalls;
             return;
         }
@@ -399,155 +340,33 @@ void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>
     drawGeometry(texture.sdl_, vertices.data(), 4, indices.data(), 6);
 }
 
-bool RenderDevice::drawPrepared(const Texture& texture, PixelArea area, float x, float y, float w, float h,
-                                Rgba8 tint, Flip flip) {
+bool RenderDevice::drawPrepared(const Texture& texture, PixelArea area, Rect destination, Rgba8 tint, Flip flip) {
     if (!softwareRenderer_) return false;
-    // Whole pixels the way SDL's software renderer takes them: truncated.
-    const int dx = static_cast<int>(x), dy = static_cast<int>(y);
-    const int dw = static_cast<int>(w), dh = static_cast<int>(h);
-    const bool scaled = area.w != dw || area.h != dh;
-    // An unscaled, unflipped draw is a plain blit already.
-    if (!scaled && flip == Flip::None) return false;
-    if (dw <= 0 || dh <= 0 || dw > maxScaledSide || dh > maxScaledSide) return false;
-    if (area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 || area.x + area.w > texture.width() ||
-        area.y + area.h > texture.height())
-        return false;
-    // The copy stands for what SDL makes only in these cases: blended textures,
-    // scaled linearly (a nearest-scaled one is sampled differently in place).
-    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
-    SDL_ScaleMode scaleMode = SDL_ScaleModeNearest;
-    if (SDL_GetTextureBlendMode(texture.sdl_, &blend) != 0 || blend != SDL_BLENDMODE_BLEND) return false;
-    if (SDL_GetTextureScaleMode(texture.sdl_, &scaleMode) != 0) return false;
-    if (scaled && scaleMode != SDL_ScaleModeLinear) return false;
-    const PixelSize out = outputSize();
-    if (dx >= out.width || dy >= out.height || dx + dw <= 0 || dy + dh <= 0) return false;
-    if (flip == Flip::None && clip_) {
-        // Within the output SDL scales straight into it and a clip cutting the
-        // picture moves the samples; only a picture inside the clip is the copy.
-        const bool inside = dx >= 0 && dy >= 0 && dx + dw <= out.width && dy + dh <= out.height;
-        const int x0 = static_cast<int>(std::floor(clip_->x)), y0 = static_cast<int>(std::floor(clip_->y));
-        const int x1 = static_cast<int>(std::ceil(clip_->x + std::max(clip_->w, 0.0f)));
-        const int y1 = static_cast<int>(std::ceil(clip_->y + std::max(clip_->h, 0.0f)));
-        if (inside && !(dx >= x0 && dy >= y0 && dx + dw <= x1 && dy + dh <= y1)) return false;
-    }
-
-    const auto found = std::find_if(prepared_.begin(), prepared_.end(), [&](const PreparedCopy& p) {
-        return p.source == &texture && p.area == area && p.width == dw && p.height == dh && p.flip == flip &&
-               !p.alive.expired();
-    });
-    if (found == prepared_.end()) {
-        // Asked for once: SDL draws it; a second frame's ask makes the copy.
-        if (prepared_.size() < maxPreparedCopies)
-            prepared_.push_back({&texture, texture.weak_from_this(), area, dw, dh, flip, nullptr, false, frame_, frame_});
-        return false;
-    }
-    PreparedCopy& entry = *found;
-    entry.lastFrame = frame_;
-    if (!entry.copy) {
-        const std::size_t bytes = static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 4;
-        if (entry.refused || entry.firstFrame == frame_ || preparedBytes_ + bytes > maxPreparedBytes) return false;
-        entry.copy = prepare(texture, area, dw, dh, flip);
-        if (!entry.copy) {
-            entry.refused = true;
-            return false;
-        }
-        preparedBytes_ += bytes;
-        ++stats_.copiesPrepared;
-    }
-    SDL_SetTextureColorMod(entry.copy->sdl_, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(entry.copy->sdl_, tint.a);
-    const SDL_Rect d{dx, dy, dw, dh};
-    if (SDL_RenderCopy(renderer_, entry.copy->sdl_, nullptr, &d) != 0)
+    const std::optional<PixelArea> at = softwareIntermediateArea(renderer_, texture.sdl_, {texture.width(), texture.height()},
+                                                                 area, destination, flip, clip_);
+    if (!at) return false;
+    Texture* const copy = prepared_.find(texture, area, at->w, at->h, flip, frame_,
+                                         [&] { return prepare(texture, area, at->w, at->h, flip); });
+    if (!copy) return false;
+    SDL_SetTextureColorMod(copy->sdl_, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(copy->sdl_, tint.a);
+    const SDL_Rect d{at->x, at->y, at->w, at->h};
+    if (SDL_RenderCopy(renderer_, copy->sdl_, nullptr, &d) != 0)
         log_.warnOnce("render.copy", fmt::format("cannot draw an image: {}", SDL_GetError()));
     return true;
 }
 
 std::shared_ptr<Texture> RenderDevice::prepare(const Texture& texture, PixelArea area, int width, int height,
                                                Flip flip) {
-    Uint32 format = 0;
-    if (SDL_QueryTexture(texture.sdl_, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
-    SDL_Texture* const target = SDL_GetRenderTarget(renderer_);
-
-    // `from` (texels `part`) into a new target texture of the source's format,
-    // unblended and untinted: exactly the intermediate surface SDL fills.
-    const auto render = [&](SDL_Texture* from, const SDL_Rect* part, int w, int h) -> SDL_Texture* {
-        SDL_Texture* to = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!to) return nullptr;
-        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-        SDL_GetTextureBlendMode(from, &mode);
-        SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(from, 255, 255, 255);
-        SDL_SetTextureAlphaMod(from, 255);
-        const bool drawn = SDL_SetRenderTarget(renderer_, to) == 0 && SDL_RenderCopy(renderer_, from, part, nullptr) == 0;
-        SDL_SetTextureBlendMode(from, mode);
-        if (drawn) return to;
-        SDL_DestroyTexture(to);
-        return nullptr;
-    };
-    const SDL_Rect part{area.x, area.y, area.w, area.h};
-    SDL_Texture* made = nullptr;
-    Uint32 madeFormat = format;
-    if (flip == Flip::None) {
-        made = render(texture.sdl_, &part, width, height);
-    } else {
-        // SDL mirrors a picture it scaled from a private clone of the texture
-        // (the texture's own blit state stays as it was) into 32-bit ARGB; an
-        // uncropped, unscaled picture it mirrors as it is.
-        const bool scaled = area.w != width || area.h != height;
-        const bool whole = area.x == 0 && area.y == 0 && area.w == texture.width() && area.h == texture.height();
-        SDL_Texture* staged = nullptr;
-        if (scaled) {
-            if (SDL_Texture* clone = render(texture.sdl_, nullptr, texture.width(), texture.height())) {
-                SDL_SetTextureScaleMode(clone, SDL_ScaleModeLinear);
-                staged = render(clone, &part, width, height);
-                SDL_DestroyTexture(clone);
-            }
-        } else {
-            staged = render(texture.sdl_, &part, width, height);
-        }
-        if (staged) {
-            madeFormat = !scaled && whole ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-            const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
-            std::vector<Uint32> pixels(w * h);
-            if (SDL_SetRenderTarget(renderer_, staged) == 0 &&
-                SDL_RenderReadPixels(renderer_, nullptr, madeFormat, pixels.data(), width * 4) == 0) {
-                if (flip == Flip::Horizontal || flip == Flip::Both)
-                    for (std::size_t row = 0; row < h; ++row)
-                        std::reverse(pixels.begin() + static_cast<std::ptrdiff_t>(row * w),
-                                     pixels.begin() + static_cast<std::ptrdiff_t>((row + 1) * w));
-                if (flip == Flip::Vertical || flip == Flip::Both)
-                    for (std::size_t row = 0; row < h / 2; ++row)
-                        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(row * w),
-                                         pixels.begin() + static_cast<std::ptrdiff_t>((row + 1) * w),
-                                         pixels.begin() + static_cast<std::ptrdiff_t>((h - 1 - row) * w));
-                made = SDL_CreateTexture(renderer_, madeFormat, SDL_TEXTUREACCESS_STATIC, width, height);
-                if (made && SDL_UpdateTexture(made, nullptr, pixels.data(), width * 4) != 0) {
-                    SDL_DestroyTexture(made);
-                    made = nullptr;
-                }
-            }
-            SDL_DestroyTexture(staged);
-        }
-    }
-    SDL_SetRenderTarget(renderer_, target);
+    SDL_Texture* const made =
+        makeSoftwareIntermediate(renderer_, texture.sdl_, {texture.width(), texture.height()}, area, width, height, flip);
     setClip(clip_);
     if (!made) {
         log_.warnOnce("render.prepare", fmt::format("cannot keep a {}x{} picture, drawing it afresh each frame: {}",
                                                     width, height, SDL_GetError()));
         return nullptr;
     }
-    SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
     return adopt(made, width, height);
-}
-
-void RenderDevice::forgetStaleCopies() {
-    // Whatever was not drawn in the frame just finished goes, as does every
-    // copy of a texture that is gone.
-    std::erase_if(prepared_, [&](const PreparedCopy& p) {
-        const bool stale = p.alive.expired() || p.lastFrame + 1 < frame_;
-        if (stale) preparedBytes_ -= p.bytes();
-        return stale;
-    });
 }
 
 void RenderDevice::drawTextureFill(const Texture& texture, Rect destination, float fillAmount, FillMode mode,
@@ -578,37 +397,14 @@ void RenderDevice::drawTextureFill(const Texture& texture, Rect destination, flo
     SDL_SetTextureColorMod(texture.sdl_, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture.sdl_, 255);
 
-    // A fan from the centre to the rectangle's outline: the outline is walked
-    // clockwise from the top middle, through each corner the sweep passes, to
-    // where the sweep ends. Straight edges between those points are exact.
-    const Vec2 centre = destination.center();
-    const float hw = destination.w / 2, hh = destination.h / 2;
-    const auto outlineAt = [&](double angle) {
-        const double dx = std::sin(angle), dy = -std::cos(angle);
-        const double reach = std::min(std::abs(dx) > 1e-12 ? hw / std::abs(dx) : 1e30,
-                                      std::abs(dy) > 1e-12 ? hh / std::abs(dy) : 1e30);
-        return Vec2{centre.x + static_cast<float>(dx * reach), centre.y + static_cast<float>(dy * reach)};
-    };
-    const double corner = std::atan2(hw, hh);
-    const double pi = std::numbers::pi;
-    const double end = 2 * pi * fillAmount;
-    std::vector<double> angles{0};
-    for (double a : {corner, pi - corner, pi + corner, 2 * pi - corner}) {
-        if (a < end) angles.push_back(a);
-    }
-    angles.push_back(end);
-
     const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
     const auto uvOf = [&](Vec2 p) {
         const float fx = (p.x - destination.x) / destination.w, fy = (p.y - destination.y) / destination.h;
         return Vec2{(src.x + fx * src.w) / tw, (src.y + fy * src.h) / th};
     };
     const SDL_Color color = toSdl(tint);
-    std::vector<SDL_Vertex> vertices{vertex(centre, color, uvOf(centre))};
-    for (double a : angles) {
-        const Vec2 p = outlineAt(a);
-        vertices.push_back(vertex(p, color, uvOf(p)));
-    }
+    std::vector<SDL_Vertex> vertices;
+    for (const Vec2 p : radialFillFan(destination, fillAmount)) vertices.push_back(vertex(p, color, uvOf(p)));
     std::vector<int> indices;
     for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
     drawGeometry(texture.sdl_, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
@@ -725,8 +521,8 @@ PngSaveResult RenderDevice::savePng(const std::string& path) {
 RenderStats RenderDevice::stats() const {
     RenderStats s = stats_;
     s.textCacheEntries = textCache_.size();
-    s.preparedCopies = static_cast<std::size_t>(
-        std::count_if(prepared_.begin(), prepared_.end(), [](const PreparedCopy& p) { return p.copy != nullptr; }));
+    s.copiesPrepared = prepared_.made();
+    s.preparedCopies = prepared_.kept();
     return s;
 }
 

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "core/math/vec.h"
+#include "core/render/flip.h"
 #include "core/render/image.h"
 #include "core/render/png_file.h"
+#include "core/render/prepared_copies.h"
 #include "core/render/rect.h"
 #include "core/render/sdl_library.h"
 #include "core/render/text_cache.h"
@@ -39,8 +41,6 @@ class Font;
 class Log;
 class Texture;
 
-enum class Flip { None, Horizontal, Vertical, Both };
-
 // How much of an image drawTextureFill shows. Horizontal keeps the left part,
 // Vertical the bottom part (a bar rising as it fills), Radial360 a pie sweeping
 // clockwise from twelve o'clock.
@@ -55,12 +55,6 @@ enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, 
 struct TextOutline {
     float width = 0;
     Color color{0, 0, 0, 1};
-};
-
-// A size in whole output pixels.
-struct PixelSize {
-    int width = 0, height = 0;
-    friend constexpr bool operator==(PixelSize, PixelSize) = default;
 };
 
 // Counters for tests and benchmarks.
@@ -169,32 +163,11 @@ private:
     std::shared_ptr<Texture> textTexture(const std::shared_ptr<Font>& font, std::string_view utf8, int pixelSize,
                                          int outline = 0);
 
-    // SDL's software renderer rescales a texture on every draw, through
-    // intermediate surfaces as large as the destination (a backdrop wider
-    // than the screen costs tens of megabytes a frame), and a flipped draw
-    // allocates its mirrored picture every time. For a draw asked for in two
-    // frames running, the device keeps that very intermediate picture as a
-    // texture and draws it 1:1 from then on: the same pixels, made once.
-    struct PixelArea {
-        int x = 0, y = 0, w = 0, h = 0;
-        friend constexpr bool operator==(PixelArea, PixelArea) = default;
-    };
-    struct PreparedCopy {
-        const Texture* source;
-        std::weak_ptr<const Texture> alive;
-        PixelArea area;  // the source texels
-        int width, height;
-        Flip flip;
-        std::shared_ptr<Texture> copy;  // null until asked for in a second frame, or when SDL refused it
-        bool refused = false;
-        std::uint64_t firstFrame, lastFrame;
-        std::size_t bytes() const { return copy ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 : 0; }
-    };
-    // Draws through a prepared copy and returns true, or returns false for
-    // SDL to draw as it always does.
-    bool drawPrepared(const Texture& texture, PixelArea area, float x, float y, float w, float h, Rgba8 tint, Flip flip);
+    // On SDL's software renderer, draws a scaled or mirrored picture through
+    // the copy kept of SDL's own intermediate (prepared_copies.h) and returns
+    // true, or returns false for SDL to draw as it always does.
+    bool drawPrepared(const Texture& texture, PixelArea area, Rect destination, Rgba8 tint, Flip flip);
     std::shared_ptr<Texture> prepare(const Texture& texture, PixelArea area, int width, int height, Flip flip);
-    void forgetStaleCopies();
 
     Log& log_;
     ImageLibrary images_;  // kept for the device's life so PNG loads do not set SDL_image up each time
@@ -208,8 +181,7 @@ private:
     TextCache textCache_;
     bool softwareRenderer_ = false;
     std::uint64_t frame_ = 0;  // counted by clear(), which starts every frame
-    std::vector<PreparedCopy> prepared_;
-    std::size_t preparedBytes_ = 0;
+    PreparedCopies prepared_;
     RenderStats stats_;
 };
 

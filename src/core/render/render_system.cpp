@@ -7,6 +7,9 @@
 #include "core/render/camera.h"
 #include "core/render/sprite.h"
 #include "core/render/world_renderer.h"
+#include "core/scene/assets.h"
+#include "core/scene/project.h"
+#include "core/scene/scene_manager.h"
 
 namespace core {
 

@@ -17,7 +17,7 @@
 #include "core/message/reflect.h"
 #include "core/render/sprite.h"
 #include "core/render/world_renderer.h"
-#include "core/scene/assets.h"
+#include "core/scene/asset_ref.h"
 
 namespace core {
 

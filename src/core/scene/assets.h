@@ -12,6 +12,7 @@
 #include <typeindex>
 
 #include "core/data/data_files.h"
+#include "core/scene/asset_ref.h"
 #include "core/scene/field_codec.h"
 
 namespace core {
@@ -68,16 +69,6 @@ private:
     std::shared_ptr<DataFiles> files_;
     std::map<std::type_index, std::function<std::shared_ptr<void>(const std::string&, std::string&)>> loaders_;
     std::map<Key, std::shared_ptr<void>> cache_;
-};
-
-// A setting that names an asset of kind T. Scene data gives the asset's name, or null.
-template <class T>
-struct AssetRef {
-    std::string name;
-    std::shared_ptr<T> asset;
-    T* get() const { return asset.get(); }
-    T* operator->() const { return asset.get(); }
-    explicit operator bool() const { return static_cast<bool>(asset); }
 };
 
 Assets& assetsOf(LoadContext& ctx);

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/message/reflect.h"
+#include "core/scene/component_fields.h"
+#include "core/util/string_hash.h"
 
 namespace core {
 

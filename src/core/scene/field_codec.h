@@ -16,9 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/math/vec.h"
+#include "core/message/enum_names.h"
 #include "core/object/component.h"
 #include "core/object/ref.h"
 #include "core/object/scene_object.h"
+#include "core/scene/field_codec_fwd.h"
 #include "core/scene/load_context.h"
 
 namespace core {
@@ -32,9 +34,6 @@ inline bool jsonReal(const nlohmann::json& j, float& out) {
     out = static_cast<float>(v);
     return true;
 }
-
-template <class T, class Enable = void>
-struct FieldCodec;  // no codec: a setting of this type cannot come from scene data
 
 template <>
 struct FieldCodec<bool> {
@@ -207,11 +206,7 @@ struct FieldCodec<R> {
     }
 };
 
-// Enumerations read from their names: specialise EnumNames<E> with a static
-// `values` array of {name, value} pairs.
-template <class E>
-struct EnumNames;
-
+// Enumerations read from their names (see core/message/enum_names.h).
 template <class E>
     requires std::is_enum_v<E> && requires { EnumNames<E>::values; }
 struct FieldCodec<E> {

@@ -16,6 +16,7 @@
 #include "core/math/vec.h"
 #include "core/message/type_info.h"
 #include "core/object/scene_object.h"
+#include "core/util/string_hash.h"
 
 namespace core {
 

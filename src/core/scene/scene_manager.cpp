@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "core/data/data_files.h"
 #include "core/engine/engine.h"
 #include "core/scene/load_context.h"
+#include "core/scene/scene_loader.h"
 
 namespace core {
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/scene/field_codec.h"
+#include "core/scene/template_ref.h"
 
 namespace core {
 
@@ -24,25 +25,6 @@ private:
     std::string name_;
     std::string file_;
     nlohmann::json data_;
-};
-
-// A setting that names a template; scene data gives the template's name.
-class TemplateRef {
-public:
-    TemplateRef() = default;
-    explicit TemplateRef(std::shared_ptr<const Template> t) : t_(std::move(t)) {}
-    const Template* get() const { return t_.get(); }
-    const Template* operator->() const { return t_.get(); }
-    const Template& operator*() const { return *t_; }
-    explicit operator bool() const { return static_cast<bool>(t_); }
-
-private:
-    std::shared_ptr<const Template> t_;
-};
-
-template <>
-struct FieldCodec<TemplateRef> {
-    static void read(const nlohmann::json& j, TemplateRef& out, LoadContext& ctx);
 };
 
 }  // namespace core

@@ -1,8 +1,10 @@
 #include "core/scene/templates.h"
 
+#include "core/data/data_files.h"
 #include "core/engine/engine.h"
 #include "core/log/log.h"
 #include "core/scene/load_context.h"
+#include "core/scene/scene_loader.h"
 
 namespace core {
 

@@ -11,7 +11,7 @@
 
 #include "core/message/value.h"
 #include "core/object/ref.h"
-#include "core/scene/field_codec.h"
+#include "core/scene/field_codec_fwd.h"
 
 namespace core {
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine.h"
+#include "core/scene/component_fields.h"
 #include "core/ui/ui_system.h"
 
 namespace core {

@@ -4,6 +4,7 @@
 
 #include "core/render/render_device.h"
 #include "core/render/texture.h"
+#include "core/scene/component_fields.h"
 
 namespace core {
 

@@ -17,7 +17,7 @@
 #include "core/anim/animated.h"
 #include "core/message/reflect.h"
 #include "core/render/sprite.h"
-#include "core/scene/assets.h"
+#include "core/scene/asset_ref.h"
 #include "core/ui/ui_graphic.h"
 #include "core/ui/ui_shapes.h"
 

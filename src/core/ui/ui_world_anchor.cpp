@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/object/scene_object.h"
+#include "core/scene/component_fields.h"
 
 namespace core {
 

@@ -9,6 +9,9 @@
 #include "core/anim/animated.h"
 #include "core/anim/animation.h"
 #include "core/anim/animation_system.h"
+#include "core/scene/component_fields.h"
+#include "core/scene/component_types.h"
+#include "core/scene/scene_manager.h"
 #include "support/test_engine.h"
 
 using core::AnimatedProperty;

@@ -20,12 +20,14 @@
 
 #include "core/anim/animation_clip.h"
 #include "core/audio/audio_clip.h"
-#include "core/engine/standard_modules.h"
+#include "core/modules/standard_modules.h"
 #include "core/audio/audio_device.h"
 #include "core/render/font.h"
 #include "core/render/png_file.h"
 #include "core/render/sprite.h"
 #include "core/scene/load_context.h"
+#include "core/scene/scene_manager.h"
+#include "core/scene/templates.h"
 #include "support/temp_dir.h"
 #include "support/test_engine.h"
 

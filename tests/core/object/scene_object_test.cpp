@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/message/reflect.h"
+#include "core/scene/component_fields.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;

@@ -15,6 +15,7 @@
 #include "core/physics/physics_module.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
+#include "core/scene/component_types.h"
 #include "core/scene/scene.h"
 #include "support/test_engine.h"
 

@@ -1,7 +1,9 @@
 // Scaled and flipped draws on the software renderer: the first frame that
 // asks for one is drawn by SDL itself, later frames through the copy the
 // device keeps. Frames are compared byte for byte, so a copy that differs
-// from SDL's own drawing in a single channel of a single pixel fails.
+// from SDL's own drawing in a single channel of a single pixel fails: this
+// is what holds core/render/software_copy.cpp, the one place that follows
+// how SDL's software renderer makes such a draw, to the SDL we build with.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/render/png_file.h"
+#include "core/scene/component_fields.h"
+#include "core/scene/scene_manager.h"
 #include "render_world_support.h"
 
 namespace core {

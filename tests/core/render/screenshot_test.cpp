@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine/standard_modules.h"
+#include "core/modules/standard_modules.h"
 #include "core/render/png_file.h"
 #include "core/render/render_system.h"
 #include "core/ui/ui_text.h"

@@ -7,6 +7,8 @@
 #include "core/physics/physics_module.h"
 #include "core/render/render_device.h"
 #include "core/render/render_module.h"
+#include "core/scene/scene_manager.h"
+#include "core/scene/templates.h"
 #include "core/sleep/sleep_module.h"
 #include "support/probe.h"
 #include "support/test_engine.h"

@@ -1,4 +1,4 @@
-#include "core/engine/standard_modules.h"
+#include "core/modules/standard_modules.h"
 
 #include "core/anim/anim_module.h"
 #include "core/audio/audio_module.h"
