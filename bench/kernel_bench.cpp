@@ -121,14 +121,22 @@ void BM_Dispatch(benchmark::State& state, DispatchCase c) {
     const core::Value arg(1.0f);
     for (auto* o : targets)
         for (const core::MessageName& n : c.names) o->sendMessage(n, arg);  // first-use caches filled outside the count
+    // The order of the sends written out beforehand, so that the timed loop
+    // steps through it without the divisions that picking them would cost.
+    struct Send {
+        core::SceneObject* target;
+        std::size_t name;
+    };
+    std::vector<Send> order;
+    for (std::size_t n = 0; n < names; ++n)
+        for (auto* o : targets) order.push_back({o, n});
     const std::size_t allocationsBefore = allocationCount;
-    std::size_t i = 0;
+    std::size_t k = 0;
     for (auto _ : state) {
-        core::SceneObject& target = *targets[i % targets.size()];
-        const std::size_t n = (i / targets.size()) % names;
-        if (c.fromData) target.sendMessage(texts[n], arg);
-        else target.sendMessage(c.names[n], arg);
-        ++i;
+        const Send& send = order[k];
+        if (++k == order.size()) k = 0;
+        if (c.fromData) send.target->sendMessage(texts[send.name], arg);
+        else send.target->sendMessage(c.names[send.name], arg);
     }
     const std::size_t allocations = allocationCount - allocationsBefore;
     benchmark::DoNotOptimize(targets.front()->getComponent<Busy>()->total);

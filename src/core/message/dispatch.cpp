@@ -34,27 +34,57 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// One receiver's call, its refusal or failure logged; the others still go on.
+inline void callOne(SceneObject& target, Component& c, const OpInfo& op, const MessageName& message,
+                    const Value& arg) {
+    try {
+        if (!op.call(c, arg)) logRefusedArgument(target, op, message, arg);
+    } catch (const std::exception& ex) {
+        logFailedOperation(target, c, message, ex);
+    }
+}
+
+}  // namespace
+
 bool deliverMessage(SceneObject& target, const MessageName& message, const Value& arg, SendMode mode) {
     // Through the scene, whose engine() is inline: this runs on every send.
     target.scene().engine().observeMessage(target, message.text(), arg);
-    bool answered = false;
-    if (target.activeInHierarchy()) {
-        const auto& components = target.components();
-        // By index, re-reading the size: an operation may add components to the object.
-        for (std::size_t i = 0; i < components.size(); ++i) {
-            Component& c = *components[i];
-            const OpInfo* op = c.type().findOp(message);
-            if (!op) continue;
-            answered = true;
-            try {
-                if (!op->call(c, arg)) logRefusedArgument(target, *op, message, arg);
-            } catch (const std::exception& ex) {
-                logFailedOperation(target, c, message, ex);
-            }
-        }
+    if (!target.activeInHierarchy()) {
+        if (mode == SendMode::RequireReceiver) logNoReceiver(target, message);
+        return false;
     }
-    if (!answered && mode == SendMode::RequireReceiver) logNoReceiver(target, message);
-    return answered;
+    const auto& components = target.components();
+    LastReceiver& last = target.lastReceiver_;
+    const std::size_t listed = components.size();
+    std::size_t from = 0;  // the first component still to ask
+    const bool remembered = last.op && last.components == listed && last.op->name == message;
+    if (remembered) {
+        callOne(target, *components[last.component], *last.op, message, arg);
+        from = listed;  // only those that operation added, if any
+    }
+    std::size_t found = 0;
+    const OpInfo* sole = nullptr;
+    std::size_t soleIndex = 0;
+    // By index, re-reading the size: an operation may add components to the object.
+    for (std::size_t i = from; i < components.size(); ++i) {
+        Component& c = *components[i];
+        const OpInfo* op = c.type().findOp(message);
+        if (!op) continue;
+        if (++found == 1) {
+            sole = op;
+            soleIndex = i;
+        }
+        callOne(target, c, *op, message, arg);
+    }
+    if (remembered) return true;
+    // Remembered only when the list it was found in is still the list now
+    // (an operation added no component meanwhile).
+    if (found == 1 && components.size() == listed)
+        last = {sole, static_cast<std::uint32_t>(soleIndex), static_cast<std::uint32_t>(listed)};
+    if (found == 0 && mode == SendMode::RequireReceiver) logNoReceiver(target, message);
+    return found > 0;
 }
 
 }  // namespace core
