@@ -32,10 +32,6 @@ namespace {
         fmt::format("{}.{} on \"{}\" failed: {}", c.type().name, message.text(), target.name(), ex.what()));
 }
 
-}  // namespace
-
-namespace {
-
 // One receiver's call, its refusal or failure logged; the others still go on.
 inline void callOne(SceneObject& target, Component& c, const OpInfo& op, const MessageName& message,
                     const Value& arg) {

@@ -148,9 +148,8 @@ bool OffscreenSleepSystem::mayFallAsleep(const SleepOffscreen& s) const {
     if (root.parent() || root.destroyed() || !s.isActiveAndEnabled()) return false;
     const Bounds f = s.footprint();
     if (!finite(f)) return false;
-    const double cellsX = std::floor(f.max.x / cellSize) - std::floor(f.min.x / cellSize) + 1;
-    const double cellsY = std::floor(f.max.y / cellSize) - std::floor(f.min.y / cellSize) + 1;
-    if (cellsX * cellsY > static_cast<double>(maxCellsPerFootprint)) return false;
+    // Measured as forCells will file it, since that is the work the cap bounds.
+    if (cellCount(f) > static_cast<double>(maxCellsPerFootprint)) return false;
     // A dynamic body (a character it carries) must keep its physics.
     bool dynamicBody = false;
     root.forEachInSubtree<Rigidbody2D>([&](const Rigidbody2D& rb) {
