@@ -1,6 +1,5 @@
-// What the game benchmarks share: an engine built the way the executable
-// builds it (standard modules, offscreen output, silent audio, every game
-// component), the real "Game" scene grown to a chosen number of columns by
+// What the game benchmarks share: the game built as the executable builds
+// it (the session, with an offscreen output and silent audio), the real "Game" scene grown to a chosen number of columns by
 // the controller's own column creation, the game-state checks every frame
 // benchmark makes, and the process's memory figures.
 #pragma once
@@ -15,14 +14,12 @@
 #include <box2d/box2d.h>
 #include <malloc.h>
 
-#include "core/audio/audio_device.h"
 #include "core/engine/engine.h"
-#include "core/modules/standard_modules.h"
 #include "core/physics/physics_system.h"
 #include "core/scene/scene_manager.h"
+#include "kit/test_game.h"
 #include "objects/column.h"
 #include "objects/player.h"
-#include "play/game_components.h"
 #include "play/game_controller.h"
 
 // Read-only looks at the game state the benchmarks check (the classes' own test seams).
@@ -46,22 +43,18 @@ struct GameEngineOptions {
     std::unique_ptr<core::PrefStore> prefs;
 };
 
-inline std::unique_ptr<core::Engine> makeGameEngine(GameEngineOptions options = {}) {
-    core::EngineConfig config;
-    config.dataRoot = PL_BENCH_DATA;
-    config.logToStderr = false;
-    config.fixedFrameTime = options.fixedFrameTime;
-    config.render = options.render;
-    config.prefs = std::move(options.prefs);
-    auto engine = std::make_unique<core::Engine>(std::move(config));
-    for (const auto& e : engine->scenes().loadProject()) std::fprintf(stderr, "bench: %s\n", e.c_str());
-    core::StandardModules modules;
-    modules.offscreenWidth = options.width;
-    modules.offscreenHeight = options.height;
-    modules.audioDevice = core::AudioDevice::openNull(engine->log());
-    core::installStandardModules(*engine, std::move(modules));
-    Pillarleap::registerGameComponents(engine->types());
-    return engine;
+// The game's engine, kept alive by the session it belongs to.
+using GameEngine = std::shared_ptr<core::Engine>;
+
+inline GameEngine makeGameEngine(GameEngineOptions options = {}) {
+    std::shared_ptr<Pillarleap::GameSession> session = testing_support::TestGame::shipped(PL_BENCH_DATA)
+                                                           .seed(5489)
+                                                           .size(options.width, options.height)
+                                                           .fixedFrameTime(options.fixedFrameTime)
+                                                           .renderEveryStep(options.render)
+                                                           .store(std::move(options.prefs))
+                                                           .session();
+    return GameEngine(session, &session->engine());
 }
 
 inline Pillarleap::PLPGameController* controllerOf(core::Engine& engine) {

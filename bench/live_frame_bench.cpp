@@ -32,7 +32,7 @@ int windowsPerPoint = 10;  // PL_BENCH_LIVE_WINDOWS sets another (CTest runs 2)
 bool anyFault = false;     // a point measured other work: the program fails
 
 struct LiveGame {
-    std::unique_ptr<core::Engine> engine;
+    bench_support::GameEngine engine;
     std::unique_ptr<Pillarleap::AutoplayBot> bot;
     long long frames = 0;  // frames played so far
     std::vector<double> firstTenMinutes;  // per-frame medians of the start, for the later points

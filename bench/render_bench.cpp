@@ -15,7 +15,7 @@ namespace {
 constexpr int width = 1080;
 constexpr int height = 1920;
 
-std::unique_ptr<core::Engine> offscreenEngine() {
+bench_support::GameEngine offscreenEngine() {
     bench_support::GameEngineOptions options;
     options.width = width;
     options.height = height;

@@ -1,27 +1,20 @@
-// The engine a fuzz target drives: headless, quiet, every game component
+// The engine a fuzz target drives: the game session as the executable
+// builds it, headless and quiet, on the shipped data, every game component
 // registered, the standard modules on an offscreen output and no sound card.
 #pragma once
 
 #include <memory>
 
 #include "core/engine/engine.h"
-#include "core/modules/standard_modules.h"
-#include "core/scene/scene_manager.h"
-#include "play/game_components.h"
+#include "kit/test_game.h"
 
 namespace fuzzing {
 
-inline std::unique_ptr<core::Engine> makeEngine(core::EngineConfig config = {}) {
-    config.logToStderr = false;
-    if (config.dataRoot == "data") config.dataRoot = PL_SOURCE_DATA;
-    auto engine = std::make_unique<core::Engine>(std::move(config));
-    core::StandardModules modules;
-    modules.offscreenWidth = 64;
-    modules.offscreenHeight = 64;
-    modules.audioDevice = core::AudioDevice::openNull(engine->log());
-    core::installStandardModules(*engine, std::move(modules));
-    Pillarleap::registerGameComponents(engine->types());
-    return engine;
+// The session's engine, kept alive by the session.
+inline std::shared_ptr<core::Engine> makeEngine(std::unique_ptr<core::HostBridge> host = nullptr) {
+    std::shared_ptr<Pillarleap::GameSession> session =
+        testing_support::TestGame::shipped(PL_SOURCE_DATA).seed(5489).size(64, 64).host(std::move(host)).session();
+    return std::shared_ptr<core::Engine>(session, &session->engine());
 }
 
 }  // namespace fuzzing

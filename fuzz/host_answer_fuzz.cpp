@@ -24,12 +24,9 @@ constexpr const char* scene = R"({"objects": [
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static std::unique_ptr<core::Engine> engine;
+    static std::shared_ptr<core::Engine> engine;
     if (!engine) {
-        core::EngineConfig config;
-        config.host = std::make_unique<core::FakeHostBridge>();
-        engine = fuzzing::makeEngine(std::move(config));
-        AdEmpty::resetInstanceForTests();
+        engine = fuzzing::makeEngine(std::make_unique<core::FakeHostBridge>());
         if (!engine->scenes().loadFromJson("Host", scene)) __builtin_trap();
         engine->step(2);
     }

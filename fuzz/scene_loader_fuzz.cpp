@@ -70,12 +70,10 @@ void play(core::Engine& engine) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static auto engine = [] {
-        auto e = fuzzing::makeEngine();
-        // The shipped project's sorting layers, input map and scene list, so
-        // that the shipped scenes in the corpus load as they do in the game.
-        e->scenes().loadProject();
-        e->applyProjectInput();
-        return e;
+        // The session loads the shipped project's sorting layers, input map
+        // and scene list, so that the shipped scenes in the corpus load as
+        // they do in the game.
+        return fuzzing::makeEngine();
     }();
     engine->log().setEnabled(true);
     const std::string_view text(reinterpret_cast<const char*>(data), size);

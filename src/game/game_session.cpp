@@ -1,5 +1,7 @@
 #include "game/game_session.h"
 
+#include "game/window_events.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>

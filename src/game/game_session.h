@@ -25,9 +25,10 @@
 #include "core/prefs/pref_store.h"
 #include "core/render/render_device.h"
 #include "game/app_identity.h"
-#include "game/window_events.h"
 
 namespace Pillarleap {
+
+class WindowEvents;
 
 // Which of the game's component families a session registers. The shipped
 // game uses all of them; a test of one family's scene may name only it.

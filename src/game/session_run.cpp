@@ -12,6 +12,7 @@
 #include "core/scene/scene_manager.h"
 #include "core/time/frame_pacer.h"
 #include "game/game_session.h"
+#include "game/window_events.h"
 
 namespace Pillarleap {
 

@@ -1,7 +1,7 @@
-// The desktop tests' fixture: the test play scene with SDL's event pump wired
-// into the engine the way the executable wires it (pointers into the UI,
-// resizes into the pump and the UI, focus changes into the engine), so that
-// hand-made SDL events travel the real road from SDL to the game.
+// The desktop tests' fixture: the test play scene with SDL's events wired
+// into the game by the session, as the executable wires them (pointers into
+// the UI, resizes into the pump and the UI, focus changes into the engine),
+// so that hand-made SDL events travel the real road from SDL to the game.
 #pragma once
 
 #include <SDL.h>
@@ -9,28 +9,15 @@
 #include "core/input/sdl_event_pump.h"
 #include "core/render/render_system.h"
 #include "core/ui/ui_system.h"
+#include "game/window_events.h"
 #include "play/play_test_scene.h"
 
 namespace desktop_testing {
 
 class DesktopPlay : public play_testing::PlayScene {
 public:
-    DesktopPlay() : pump(t->input()) {
-        core::Engine& e = t.engine();
-        ui = e.system<core::UiSystem>();
-        const core::PixelSize size = e.system<core::RenderSystem>()->device().outputSize();
-        pump.setOutputSize(size.width, size.height);
-        ui->setOutputSize(size.width, size.height);
-        pump.onPointer = [this](const core::PointerEvent& p) {
-            switch (p.phase) {
-                case core::PointerPhase::Down: ui->pointerDown(p.id, p.pixel); break;
-                case core::PointerPhase::Move: ui->pointerMove(p.id, p.pixel); break;
-                case core::PointerPhase::Up: ui->pointerUp(p.id, p.pixel); break;
-            }
-        };
-        pump.onFocusLost = [&e] { e.setApplicationFocus(false); };
-        pump.onFocusGained = [&e] { e.setApplicationFocus(true); };
-    }
+    DesktopPlay()
+        : PlayScene(true), pump(session->windowEvents()->eventPump()), ui(t->system<core::UiSystem>()) {}
 
     static SDL_Event windowEvent(Uint8 which) {
         SDL_Event e{};
@@ -44,7 +31,7 @@ public:
         return e;
     }
 
-    core::SdlEventPump pump;
+    core::SdlEventPump& pump;
     core::UiSystem* ui = nullptr;
 };
 

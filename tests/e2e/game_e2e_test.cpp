@@ -16,13 +16,14 @@
 #include "core/sleep/offscreen_sleep.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
-#include "e2e/shipped_game.h"
+#include "e2e/data_sources.h"
+#include "support/game.h"
 #include "play/game_controller.h"
 #include "progress/stored_keys.h"
 
 namespace {
 
-using testing_support::ShippedGame;
+using testing_support::Game;
 
 using testing_support::DataSource;
 using testing_support::dataSources;
@@ -35,7 +36,7 @@ using ShippedGameScenes = ShippedGameRun;
 
 
 TEST_P(ShippedGameAutoplay, BotPlaysSixtySecondsAndTheRunIsStored) {
-    ShippedGame game(GetParam().root);
+    Game game(testing_support::TestGame::shipped(GetParam().root));
     game.load("Game");
     Pillarleap::AutoplayBot bot(game.engine());
     const int frames = static_cast<int>(60.0 / game.engine().fixedFrameTime());
@@ -73,7 +74,7 @@ TEST_P(ShippedGameAutoplay, BotPlaysSixtySecondsAndTheRunIsStored) {
 // nothing ever sleeps: both runs must play out the same, landing for landing.
 TEST_P(ShippedGameAutoplay, SleepingFarFromTheCameraChangesNothingInARun) {
     auto run = [](bool sleep) {
-        ShippedGame game(GetParam().root);
+        Game game(testing_support::TestGame::shipped(GetParam().root));
         if (!sleep) game.engine().system<core::OffscreenSleepSystem>()->setMargin(1e7f);
         game.load("Game");
         Pillarleap::AutoplayBot bot(game.engine());
@@ -94,7 +95,7 @@ TEST_P(ShippedGameAutoplay, SleepingFarFromTheCameraChangesNothingInARun) {
 
 TEST_P(ShippedGameAutoplay, SameSeedSameRun) {
     auto run = [] {
-        ShippedGame game(GetParam().root);
+        Game game(testing_support::TestGame::shipped(GetParam().root));
         game.load("Game");
         Pillarleap::AutoplayBot bot(game.engine());
         for (int i = 0; i < 1800; ++i) {
@@ -110,7 +111,7 @@ TEST_P(ShippedGameAutoplay, SameSeedSameRun) {
 // A test's watcher of named messages, the run statistics and a bot watch one
 // engine together; a bot that leaves takes away its own watcher and no other.
 TEST(ShippedGameWatchers, ATestWatcherHearsEveryColumnWhileTwoBotsPlayInTurn) {
-    ShippedGame game(PL_SOURCE_DATA);
+    Game game(testing_support::TestGame::shipped(PL_SOURCE_DATA));
     game.load("Game");
     int columnsHeard = 0;
     const auto watcher = game.engine().addMessageObserver(
@@ -138,7 +139,7 @@ TEST(ShippedGameWatchers, ATestWatcherHearsEveryColumnWhileTwoBotsPlayInTurn) {
 }
 
 TEST_P(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons) {
-    ShippedGame game(GetParam().root);
+    Game game(testing_support::TestGame::shipped(GetParam().root));
     game.load("MainMenu");
     game.engine().step(2);
     EXPECT_EQ(game.textOf("MenuCanvas/Center/StartCaption"), "CLICK TO START");
@@ -146,15 +147,15 @@ TEST_P(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons)
 
     game.click("MenuCanvas/Center/ButtonCharacters");
     ASSERT_EQ(game.engine().scenes().currentName(), "Characters");
-    EXPECT_TRUE(game.active("IconBlob"));
-    EXPECT_FALSE(game.active("SelectCanvas/TokenIcon")) << "the first character costs nothing";
+    EXPECT_TRUE(game.shown("IconBlob"));
+    EXPECT_FALSE(game.shown("SelectCanvas/TokenIcon")) << "the first character costs nothing";
     game.click("SelectCanvas/ButtonRight");
-    EXPECT_TRUE(game.active("IconCube"));
-    EXPECT_FALSE(game.active("IconBlob"));
-    ASSERT_TRUE(game.active("SelectCanvas/TokenIcon")) << "the second character needs tokens";
+    EXPECT_TRUE(game.shown("IconCube"));
+    EXPECT_FALSE(game.shown("IconBlob"));
+    ASSERT_TRUE(game.shown("SelectCanvas/TokenIcon")) << "the second character needs tokens";
     EXPECT_EQ(game.textOf("SelectCanvas/TokenIcon/Text"), "10");
     game.click("SelectCanvas/ButtonLeft");
-    EXPECT_TRUE(game.active("IconBlob"));
+    EXPECT_TRUE(game.shown("IconBlob"));
     EXPECT_EQ(game.engine().prefs().getInt(Pillarleap::Keys::CurrentPlayer, -1), 0);
 
     game.click("SelectCanvas/BottomBar/ButtonHome");
@@ -164,27 +165,27 @@ TEST_P(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons)
     game.click("MenuCanvas/Center/ButtonPlay");
     ASSERT_EQ(game.engine().scenes().currentName(), "Game");
     EXPECT_EQ(game.engine().time().timeScale(), 0.0f) << "every run starts paused";
-    EXPECT_TRUE(game.active("PauseCanvas"));
-    EXPECT_FALSE(game.active("GameCanvas"));
-    EXPECT_TRUE(game.active("Blob"));
-    EXPECT_FALSE(game.active("Cube"));
+    EXPECT_TRUE(game.shown("PauseCanvas"));
+    EXPECT_FALSE(game.shown("GameCanvas"));
+    EXPECT_TRUE(game.shown("Blob"));
+    EXPECT_FALSE(game.shown("Cube"));
     game.click("PauseCanvas/Panel/ButtonPlay");
     EXPECT_EQ(game.engine().time().timeScale(), 1.0f);
-    EXPECT_TRUE(game.active("GameCanvas"));
+    EXPECT_TRUE(game.shown("GameCanvas"));
     EXPECT_EQ(game.textOf("GameCanvas/ScoreText"), "0");
 
     ASSERT_TRUE(game.waitForLanding()) << "the first column stands under the character";
     ASSERT_TRUE(game.jumpIntoTheGap());
     EXPECT_EQ(game.textOf("GameOverCanvas/TextScore"), "分数 0");
     EXPECT_EQ(game.textOf("GameOverCanvas/TextHighScore"), "最高分 0");
-    ASSERT_TRUE(game.active("GameOverCanvas/ButtonContinue"));
+    ASSERT_TRUE(game.shown("GameOverCanvas/ButtonContinue"));
 
     game.click("GameOverCanvas/ButtonContinue");
-    EXPECT_FALSE(game.active("GameOverCanvas"));
-    EXPECT_TRUE(game.active("GameCanvas"));
+    EXPECT_FALSE(game.shown("GameOverCanvas"));
+    EXPECT_TRUE(game.shown("GameCanvas"));
     ASSERT_TRUE(game.waitForLanding()) << "a continue puts the character back on its column";
     ASSERT_TRUE(game.jumpIntoTheGap());
-    EXPECT_FALSE(game.active("GameOverCanvas/ButtonContinue")) << "the one continue is used up";
+    EXPECT_FALSE(game.shown("GameOverCanvas/ButtonContinue")) << "the one continue is used up";
 
     game.click("GameOverCanvas/ButtonMenu");
     ASSERT_EQ(game.engine().scenes().currentName(), "MainMenu");
@@ -201,7 +202,7 @@ TEST_P(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons)
 }
 
 TEST_P(ShippedGameScenes, EveryListedSceneLoadsWithoutErrors) {
-    ShippedGame game(GetParam().root);
+    Game game(testing_support::TestGame::shipped(GetParam().root));
     for (const char* name : {"MainMenu", "Game", "Characters", "Statistics"}) {
         SCOPED_TRACE(name);
         game.load(name);

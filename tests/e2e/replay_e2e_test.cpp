@@ -17,13 +17,14 @@
 #include "core/input/data_fingerprint.h"
 #include "core/input/input_recording.h"
 #include "core/prefs/sqlite_pref_store.h"
-#include "e2e/shipped_game.h"
+#include "e2e/data_sources.h"
+#include "support/game.h"
 #include "progress/stored_keys.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using testing_support::ShippedGame;
+using testing_support::Game;
 
 using testing_support::DataSource;
 using testing_support::dataSources;
@@ -50,7 +51,7 @@ struct Played {
 // The bot plays `seconds` from `scene`, recorded the way --record records.
 Played recordBot(const char* root, double skill, std::uint32_t seed, double seconds, std::string& text,
                  std::unique_ptr<core::PrefStore> prefs = nullptr, const std::string& scene = "Game") {
-    ShippedGame game(root, seed, std::move(prefs));
+    Game game(testing_support::TestGame::shipped(root).seed(seed).store(std::move(prefs)));
     core::InputRecording recording = Pillarleap::startRecording(game.engine(), seed, scene, 540, 960);
     game.load(scene);
     Pillarleap::RunStatistics::watch(game.engine());
@@ -75,7 +76,7 @@ Played replay(const char* root, const std::string& text, std::vector<std::string
         ADD_FAILURE() << error;
         return {};
     }
-    ShippedGame game(root, first->seed, Pillarleap::recordedStore(*first));
+    Game game(testing_support::TestGame::shipped(root).seed(first->seed).store(Pillarleap::recordedStore(*first)));
     auto recording = Pillarleap::checkRecording(text, "run.txt", game.engine(), error);
     if (!recording) {
         ADD_FAILURE() << error;
@@ -94,7 +95,7 @@ Played replay(const char* root, const std::string& text, std::vector<std::string
     }
     if (active)
         for (const char* who : {"Blob", "Cube", "Bird", "Robot"})
-            if (game.active(who)) active->push_back(who);
+            if (game.shown(who)) active->push_back(who);
     return {summary(game.engine(), recording->frames), game.engine().random().next()};
 }
 
@@ -200,7 +201,7 @@ class RefusedReplay : public testing::TestWithParam<Refused> {};
 // with one line naming the file and the reason, before anything is played.
 TEST_P(RefusedReplay, IsRefusedBeforeItPlays) {
     const Refused& c = GetParam();
-    ShippedGame game(PL_SOURCE_DATA);
+    Game game(testing_support::TestGame::shipped(PL_SOURCE_DATA));
     std::string text = "pillarleap-input 1\nseed 1\ndata " + dataVersion(PL_SOURCE_DATA) +
                        "\nscene Game\nsize 540x960\n5 press Cancel\n5 release Cancel\n30 press Jump\n40 release Jump\n"
                        "50 end\n";
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Recordings, RefusedReplay, testing::ValuesIn(refusedRep
                          [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.label); });
 
 std::string botRun(double skill, std::uint32_t botSeed, int frames, bool defaultSettings = false) {
-    ShippedGame game(PL_SOURCE_DATA, 3);
+    Game game(testing_support::TestGame::shipped(PL_SOURCE_DATA).seed(3));
     game.load("Game");
     auto bot = defaultSettings ? std::make_unique<Pillarleap::AutoplayBot>(game.engine())
                                : std::make_unique<Pillarleap::AutoplayBot>(game.engine(), Pillarleap::BotSettings{skill, botSeed});

@@ -17,11 +17,10 @@
 #include "core/scene/scene_manager.h"
 #include "menus/plp_player_selection.h"
 #include "progress/stored_keys.h"
-#include "support/shipped_scene.h"
+#include "support/game.h"
 
 namespace {
 
-using testing_support::ShippedScene;
 namespace Keys = Pillarleap::Keys;
 
 std::string show(const core::Rect& r) {
@@ -48,17 +47,17 @@ float visibleTop(const core::SpriteRenderer& r) {
 // The screen opened with `tokens` collected and `shown` as the stored choice.
 struct CharactersScreen {
     CharactersScreen(int width, int height, std::optional<float> tokens, std::optional<int> shown = {})
-        : g(width, height) {
+        : g(testing_support::TestGame::shipped().size(width, height)) {
         if (tokens) g.store().setFloat(Keys::Tokens, *tokens);
         if (shown) g.store().setInt(Keys::CurrentPlayer, *shown);
-        g.load("Characters");
+        g.start("Characters");
     }
     const Pillarleap::PLPPlayerSelection& selection() {
-        return *g.find("Selection")->getComponent<Pillarleap::PLPPlayerSelection>();
+        return *g.findAny("Selection")->getComponent<Pillarleap::PLPPlayerSelection>();
     }
     int price(int character) { return selection().playerList.at(static_cast<std::size_t>(character)).tokensToUnlock; }
 
-    ShippedScene g;
+    testing_support::Game g;
 };
 
 struct Shape {
@@ -104,7 +103,7 @@ TEST_P(CharactersBadge, TheBadgeStandsOverTheLockedCharacterClearOfEveryControl)
     const auto count = static_cast<int>(s.selection().playerList.size());
     for (int shown = 1; shown <= count; ++shown) {
         const int index = shown % count;
-        if (index != 1) s.g.find("Selection")->sendMessage("ChangePlayer", core::Value(1));
+        if (index != 1) s.g.findAny("Selection")->sendMessage("ChangePlayer", core::Value(1));
         if (static_cast<float>(s.price(index)) <= 7) continue;
         SCOPED_TRACE(::testing::Message() << "character " << index);
         const core::SceneObject* icon = s.selection().playerList.at(static_cast<std::size_t>(index)).playerIcon.get();
@@ -138,7 +137,7 @@ TEST(CharactersScreen, StepsKeepTheTotalAndCaptionEachLockedCharacterWithItsOwnS
     const auto count = static_cast<int>(s.selection().playerList.size());
     for (int i = 0; i < count; ++i) {
         const int shown = (i + 1) % count;
-        s.g.find("Selection")->sendMessage("ChangePlayer", core::Value(1));
+        s.g.findAny("Selection")->sendMessage("ChangePlayer", core::Value(1));
         SCOPED_TRACE(::testing::Message() << "character " << shown << " at " << s.price(shown));
         EXPECT_EQ(s.g.textOf("SelectCanvas/TokenTotal/Text"), "12.5");
         const bool locked = static_cast<float>(s.price(shown)) > 12.5f;

@@ -15,7 +15,7 @@
 #include "core/ui/ui_image.h"
 #include "menu_test_support.h"
 #include "progress/stored_keys.h"
-#include "support/shipped_scene.h"
+#include "support/game.h"
 
 using menus_test::MenuEngine;
 using Pillarleap::Keys::SoundVolume;
@@ -228,8 +228,8 @@ TEST(SoundSwitch, TheShippedSwitchesDrawTheirCrossWhenOff) {
         {"Game", "PauseCanvas/Panel/ButtonMusic", 98 / 128.0f, 98 / 128.0f},
     };
     for (const auto& c : cases) {
-        testing_support::ShippedScene g(1080, 1920);
-        g.load(c.scene);
+        testing_support::Game g(testing_support::TestGame::shipped().size(1080, 1920));
+        g.start(c.scene);
         g->setRendering(true);
         const std::string icon = std::string(c.button) + "/Icon";
         const auto pixel = [&] {
@@ -241,9 +241,9 @@ TEST(SoundSwitch, TheShippedSwitchesDrawTheirCrossWhenOff) {
         const auto white = [](core::Rgba8 p) { return p.r > 235 && p.g > 235 && p.b > 235; };
         const core::Rgba8 on = pixel();
         EXPECT_FALSE(white(on)) << c.scene << " " << c.button << ": clear while on";
-        g.find(c.button)->sendMessage("ToggleSound");
+        g.findAny(c.button)->sendMessage("ToggleSound");
         EXPECT_TRUE(white(pixel())) << c.scene << " " << c.button << ": the cross while off";
-        g.find(c.button)->sendMessage("ToggleSound");
+        g.findAny(c.button)->sendMessage("ToggleSound");
         EXPECT_EQ(pixel(), on) << c.scene << " " << c.button << ": on again";
     }
 }

@@ -18,19 +18,18 @@
 #include "objects/column.h"
 #include "play/game_controller.h"
 #include "progress/stored_keys.h"
-#include "support/shipped_scene.h"
+#include "support/game.h"
 
 namespace {
 
-using testing_support::ShippedScene;
 
 // The shipped play scene, resumed from the pause every run starts in, with
 // the character standing on the first column.
 class PlayRun {
 public:
-    PlayRun(int width, int height, std::optional<int> storedBest = {}) : g(width, height) {
+    PlayRun(int width, int height, std::optional<int> storedBest = {}) : g(testing_support::TestGame::shipped().size(width, height)) {
         if (storedBest) g.store().setInt(Pillarleap::Keys::highScore("Game"), *storedBest);
-        g.load("Game");
+        g.start("Game");
         g->input().pressButton("Cancel");
         g.step();
         g->input().releaseButton("Cancel");
@@ -78,7 +77,7 @@ public:
         return false;
     }
 
-    ShippedScene g;
+    testing_support::Game g;
 };
 
 struct Shape {
@@ -102,7 +101,7 @@ TEST_P(BonusLabel, ALandingShowsItsPointsJustAboveTheCharacter) {
     // A straight drop onto the middle is a perfect landing, the first of its streak.
     EXPECT_EQ(run.g.textOf("GameCanvas/BonusLabel/Text"),
               "+" + core::formatInt(run.controller().landingBonuses.at(0).bonusValue));
-    EXPECT_TRUE(run.g.find("GameCanvas/BonusLabel")->getComponent<core::Animation>()->isPlaying("bonusPop"));
+    EXPECT_TRUE(run.g.findAny("GameCanvas/BonusLabel")->getComponent<core::Animation>()->isPlaying("bonusPop"));
 
     run.g.step(18);  // the pop has settled to its full size
     ASSERT_TRUE(run.standing(1)) << "the character stands on the column it landed on";

@@ -1,7 +1,7 @@
-// The play tests' shared fixture: a headless engine with physics, animation,
-// rendering (offscreen), UI and audio (null device), the game's components,
-// generated sounds, and the test play scene of tests/data/play loaded from
-// disk. Tests read the controller's and the character's run state through
+// The play tests' shared fixture: the game session on the test play data
+// (the standard modules on an offscreen output, silent audio, the play and
+// object components), generated sounds, and the test play scene of
+// tests/data/play loaded from disk. Tests read the controller's and the character's run state through
 // the access structs below.
 #pragma once
 
@@ -14,25 +14,25 @@
 
 #include "core/anim/anim_module.h"
 #include "core/anim/animation.h"
-#include "core/audio/audio_clip.h"
-#include "core/audio/audio_device.h"
 #include "core/audio/audio_module.h"
-#include "core/audio/audio_source.h"
 #include "core/physics/physics_module.h"
+#include "core/render/render_module.h"
+#include "core/sleep/sleep_module.h"
+#include "core/ui/ui_module.h"
+#include "core/audio/audio_clip.h"
+#include "core/audio/audio_source.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
-#include "core/render/render_device.h"
-#include "core/render/render_module.h"
 #include "core/scene/scene_manager.h"
-#include "core/sleep/sleep_module.h"
 #include "core/ui/ui_image.h"
-#include "core/ui/ui_module.h"
 #include "core/ui/ui_text.h"
 #include "objects/column.h"
 #include "objects/object_components.h"
 #include "objects/player.h"
 #include "play/game_controller.h"
 #include "play/play_components.h"
+#include "game/game_session.h"
+#include "kit/test_game.h"
 #include "support/test_engine.h"
 
 namespace core {
@@ -90,24 +90,22 @@ inline const std::vector<std::string>& soundNames() {
 
 class PlayScene {
 public:
-    static core::EngineConfig config() {
-        core::EngineConfig c;
-        c.dataRoot = std::string(PL_TEST_DATA) + "/play";
-        return c;
+    // The game built as the executable builds it, on the test play data:
+    // an offscreen output of 90 × 160, silent audio, the play and object
+    // components, and (with `windowEvents`) SDL's events wired in.
+    static testing_support::TestGame game(bool windowEvents = false) {
+        testing_support::TestGame g = testing_support::TestGame::data(std::string(PL_TEST_DATA) + "/play");
+        g.seed(5489)
+                     .size(90, 160)
+                     .components(Pillarleap::ComponentFamily::Play | Pillarleap::ComponentFamily::Objects);
+        if (windowEvents) g.withPump();
+        return g;
     }
 
-    PlayScene() : t(config()) {
+    explicit PlayScene(bool windowEvents = false)
+        : session(game(windowEvents).session()), t(std::shared_ptr<core::Engine>(session, &session->engine())) {
         core::Engine& e = t.engine();
-        EXPECT_TRUE(e.scenes().loadProject().empty());
-        e.applyProjectInput();
-        core::installPhysics(e);
-        core::installAnimation(e);
-        core::installRendering(e, core::RenderDevice::createOffscreen(90, 160, e.log()));
-        core::installSleep(e);
-        core::installUi(e);
-        core::installAudio(e, core::AudioDevice::openNull(e.log()));
-        Pillarleap::registerPlayComponents(e.types());
-        Pillarleap::registerObjectComponents(e.types());
+        EXPECT_TRUE(session->projectErrors().empty());
         for (const std::string& name : soundNames()) {
             std::vector<std::int16_t> samples(441, 1000);
             auto clip = core::AudioClip::fromSamples(name, 44100, 1, std::move(samples));
@@ -193,6 +191,7 @@ public:
         return -1;
     }
 
+    std::shared_ptr<Pillarleap::GameSession> session;
     testing_support::TestEngine t;
 };
 

@@ -13,7 +13,7 @@
 
 #include "core/anim/animation.h"
 #include "core/scene/scene_manager.h"
-#include "support/shipped_scene.h"
+#include "support/game.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -65,7 +65,8 @@ TEST_P(MeaninglessSetting, IsRefusedNamingTheFieldOrPlaysWithoutANonFiniteClipTi
     const std::filesystem::path data = dir.path() / "data";
     copyWithSetting(data, c);
     if (HasFatalFailure()) return;
-    auto engine = testing_support::shippedEngine(data.c_str(), 7, 540, 960);
+    testing_support::Game game(testing_support::TestGame::shipped(data.string()).seed(7));
+    core::Engine* engine = &game.engine();
     const bool loaded = engine->scenes().loadNow("Game");
     std::string errors;
     for (const auto& e : engine->scenes().lastErrors()) errors += e + "\n";

@@ -215,12 +215,15 @@ TEST(WindowLifecycle, AnEmptyOutputBetweenFramesHitsNothingAndRecovers) {
     EXPECT_EQ(game.engine().time().timeScale(), 1.0f) << "the play button works again once the output is back";
 }
 
-// A real window (SDL's dummy video driver in tests) dragged to one pixel and
+// A real window (SDL's dummy video driver in tests) sized to one pixel and
 // back mid-run: SDL's own resize events reach the layout through the pump.
+// The window is one the game keeps at the size it opened with (a recorded
+// run's): a resizable one the game itself brings back to its allowed shapes
+// at once, so it never stays at one pixel (see the window-shape tests).
 TEST(WindowLifecycle, AWindowResizedToOnePixelAndBackMidRun) {
     core::Log deviceLog;
     deviceLog.setSink({});
-    auto window = core::RenderDevice::createWindow("Pillarleap", 90, 160, false, true, deviceLog);
+    auto window = core::RenderDevice::createWindow("Pillarleap", 90, 160, false, false, deviceLog);
     if (!window) GTEST_SKIP() << "no window can be made here (no video driver)";
     SDL_Window* sdlWindow = window->sdlWindow();
     StoredGame game(std::move(window));

@@ -8,7 +8,16 @@ namespace testing_support {
 
 TestEngine::TestEngine(core::EngineConfig config) : messages_(std::make_shared<std::vector<SentMessage>>()) {
     config.logToStderr = false;
-    engine_ = std::make_unique<core::Engine>(std::move(config));
+    engine_ = std::make_shared<core::Engine>(std::move(config));
+    watch();
+}
+
+TestEngine::TestEngine(std::shared_ptr<core::Engine> engine)
+    : engine_(std::move(engine)), messages_(std::make_shared<std::vector<SentMessage>>()) {
+    watch();
+}
+
+void TestEngine::watch() {
     registerTestComponents(*engine_);
     Probe::journal().clear();
     engine_->addMessageObserver([sink = messages_](core::SceneObject& target, std::string_view m, const core::Value& arg) {

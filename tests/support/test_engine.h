@@ -3,6 +3,7 @@
 // log, and a watcher of named messages.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ class TestEngine {
 public:
     // `project` is project.json text; the default lists no scenes.
     explicit TestEngine(core::EngineConfig config = {});
+    // The same on an engine built elsewhere (a game session's), which
+    // `engine` keeps alive for as long as this lives.
+    explicit TestEngine(std::shared_ptr<core::Engine> engine);
 
     core::Engine& engine() { return *engine_; }
     core::Engine* operator->() { return engine_.get(); }
@@ -48,7 +52,9 @@ public:
     core::SceneObject& object(std::string_view path);
 
 private:
-    std::unique_ptr<core::Engine> engine_;
+    void watch();
+
+    std::shared_ptr<core::Engine> engine_;
     std::shared_ptr<std::vector<SentMessage>> messages_;
 };
 
