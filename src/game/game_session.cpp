@@ -133,11 +133,13 @@ GameSession::Built GameSession::build(SessionOptions o) {
     config.logToStderr = o.logToStderr;
     config.prefs = std::move(o.prefs);
     config.host = std::move(o.host);
+    config.platform = o.platform;
+    config.urlOpener = std::move(o.urlOpener);
     config.hostOperations = session.identity_.hostOperations;
     session.engine_ = std::make_unique<core::Engine>(std::move(config));
     core::Engine& engine = *session.engine_;
 
-    session.projectErrors_ = engine.scenes().loadProject();
+    if (o.loadProject) session.projectErrors_ = engine.scenes().loadProject();
     for (const auto& e : session.projectErrors_) engine.log().error(e);
     const auto& scenes = engine.scenes().project().scenes;
     if (o.scene && scenes.empty())

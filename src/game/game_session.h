@@ -68,6 +68,11 @@ struct SessionOptions {
     bool logToStderr = true;
     std::unique_ptr<core::PrefStore> prefs;  // in memory when null
     std::unique_ptr<core::HostBridge> host;  // no host when null
+    core::Platform platform = core::buildPlatform();
+    core::Device::Opener urlOpener;          // the system's when empty
+    // Without the project (a test that loads its scenes from JSON text) no
+    // scene can be loaded first.
+    bool loadProject = true;
     AppIdentity identity = AppIdentity::game();
 
     // The output and the modules.

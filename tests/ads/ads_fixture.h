@@ -1,5 +1,5 @@
-// Shared set-up of the ad layer's tests: a headless engine with the UI module,
-// the ad components and a fake host, the ad manager's scene with its two
+// Shared set-up of the ad layer's tests: the game's engine with the ad
+// components and a fake host, the ad manager's scene with its two
 // dialogs, and readable views of the host calls and the log.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "core/host/host_bridge.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_module.h"
+#include "support/game.h"
 #include "support/test_engine.h"
 
 namespace ads_testing {
@@ -35,27 +36,18 @@ inline constexpr const char* managerObject = R"(
 inline std::string sceneWith(const std::string& objects) { return R"({"objects": [)" + objects + "]}"; }
 inline std::string managerScene() { return sceneWith(managerObject); }
 
-inline core::EngineConfig configWith(std::unique_ptr<core::HostBridge> host) {
+// The game's engine with the ad components only, on the ad tests' data
+// root, scenes from JSON text, `host` its host (none when null). The
+// session starts with no ad manager in charge and leaves none behind (the
+// one in charge is a static, so it would outlive the engine).
+inline testing_support::TestEngine adEngine(std::unique_ptr<core::HostBridge> host = nullptr) {
     core::EngineConfig config;
     config.dataRoot = std::string(PL_TEST_DATA) + "/ads/root";
     config.host = std::move(host);
-    return config;
+    return testing_support::testEngineOf(testing_support::TestGame::engineOf(std::move(config))
+                                             .size(64, 64)
+                                             .components(Pillarleap::ComponentFamily::Ads));
 }
-
-// The ad layer on one test engine: the UI module and the ad components
-// installed, and no ad manager in charge when the test begins or after it
-// ends (the one in charge is a static, so it would outlive the engine).
-class AdLayer {
-public:
-    explicit AdLayer(testing_support::TestEngine& t) {
-        AdEmpty::resetInstanceForTests();
-        core::installUi(t.engine());
-        registerAdComponents(t->types());
-    }
-    ~AdLayer() { AdEmpty::resetInstanceForTests(); }
-    AdLayer(const AdLayer&) = delete;
-    AdLayer& operator=(const AdLayer&) = delete;
-};
 
 // The manager in charge once its scene is loaded and set up.
 inline AdEmpty& managerInCharge() {
@@ -73,8 +65,7 @@ protected:
         return managerInCharge();
     }
 
-    testing_support::TestEngine t;
-    AdLayer layer{t};
+    testing_support::TestEngine t = adEngine();
 };
 
 // An engine whose host is a FakeHostBridge the test can script and read.
@@ -82,7 +73,7 @@ class AdsTest : public ::testing::Test {
 protected:
     AdsTest() : AdsTest(std::make_unique<core::FakeHostBridge>()) {}
     explicit AdsTest(std::unique_ptr<core::FakeHostBridge> fake)
-        : host(*fake), t(configWith(std::move(fake))) {}
+        : host(*fake), t(adEngine(std::move(fake))) {}
 
     // Loads the manager's scene as the host reporting `channel` sees it and
     // runs its set-up. The manager switches the log off there for good; the
@@ -128,8 +119,7 @@ protected:
     void answer(const std::string& text) { host.inbox().post({"AdManager", "ReceiveRewardFromAndroid", text}); }
 
     core::FakeHostBridge& host;
-    testing_support::TestEngine t;
-    AdLayer layer{t};
+    testing_support::TestEngine t = adEngine();
 };
 
 using Lines = std::vector<std::string>;

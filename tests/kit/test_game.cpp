@@ -20,6 +20,32 @@ TestGame TestGame::data(std::string root) {
     return g;
 }
 
+TestGame TestGame::engineOf(core::EngineConfig config) {
+    TestGame g = data(config.dataRoot);
+    g.options_.seed = config.seed;
+    g.options_.platform = config.platform;
+    g.options_.urlOpener = std::move(config.urlOpener);
+    g.options_.prefs = std::move(config.prefs);
+    g.options_.host = std::move(config.host);
+    g.options_.fixedFrameTime = config.fixedFrameTime;
+    g.options_.renderEveryStep = config.render;
+    g.options_.loadProject = false;
+    return g;
+}
+
+TestGame& TestGame::platform(core::Platform platform) {
+    options_.platform = platform;
+    return *this;
+}
+TestGame& TestGame::urlOpener(core::Device::Opener opener) {
+    options_.urlOpener = std::move(opener);
+    return *this;
+}
+TestGame& TestGame::withoutProject() {
+    options_.loadProject = false;
+    return *this;
+}
+
 TestGame& TestGame::seed(std::uint32_t seed) {
     options_.seed = seed;
     return *this;

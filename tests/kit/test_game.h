@@ -26,6 +26,10 @@ public:
     static TestGame shipped(std::string root = PL_SOURCE_DATA);
     // A test's own data folder (a project.json and its scenes).
     static TestGame data(std::string root);
+    // The game on an engine set up as `config` says (its data, seed,
+    // platform, store, host, address opener, frame time), its project not
+    // loaded: for tests that load their scenes from JSON text.
+    static TestGame engineOf(core::EngineConfig config);
 
     TestGame& seed(std::uint32_t seed);
     TestGame& size(int width, int height);
@@ -41,6 +45,10 @@ public:
     TestGame& fileStore(const std::filesystem::path& folder);
     // SDL's event pump wired to the game as the executable's window wires it.
     TestGame& withPump();
+    TestGame& platform(core::Platform platform);
+    TestGame& urlOpener(core::Device::Opener opener);
+    // The project is not loaded (the test loads it, or loads its scenes from JSON text).
+    TestGame& withoutProject();
     // The first scene, loaded by build (none by default).
     TestGame& scene(std::string name);
     // The engine's log lines also on stderr (quiet by default).

@@ -19,12 +19,14 @@
 #include "core/sleep/sleep_module.h"
 #include "core/ui/ui_module.h"
 #include "menus/menu_components.h"
+#include "support/game.h"
 #include "support/test_engine.h"
 
 namespace menus_test {
 
-// A headless engine with rendering (offscreen), UI, clip animation, silent
-// audio and the menu components; `store` is the preference store it uses.
+// The game's engine as the session builds it (the standard modules on an
+// offscreen output, silent audio) with the menu components only, its
+// project not loaded; `store` is the preference store it uses.
 struct MenuEngine {
     core::MemoryPrefStore* store = nullptr;
     std::unique_ptr<testing_support::TestEngine> t;
@@ -33,14 +35,8 @@ struct MenuEngine {
         auto prefs = std::make_unique<core::MemoryPrefStore>();
         store = prefs.get();
         config.prefs = std::move(prefs);
-        t = std::make_unique<testing_support::TestEngine>(std::move(config));
-        core::Engine& e = t->engine();
-        core::installRendering(e, core::RenderDevice::createOffscreen(64, 64, e.log()));
-        core::installSleep(e);
-        core::installUi(e);
-        core::installAnimation(e);
-        core::installAudio(e, core::AudioDevice::openNull(e.log()));
-        Pillarleap::registerMenuComponents(e.types());
+        t = std::make_unique<testing_support::TestEngine>(testing_support::testEngineOf(
+            testing_support::TestGame::engineOf(std::move(config)).size(64, 64).components(Pillarleap::ComponentFamily::Menus)));
     }
 
     testing_support::TestEngine& operator*() { return *t; }

@@ -310,25 +310,19 @@ TEST(ByPlatform, ShowsAndOpensWhatTheDeviceKindIsMeantFor) {
 TEST(ByPlatform, TheShippedMainMenuHidesHostButtonsAndOpensItsOwnPolicyOnTheDesktop) {
     for (const core::Platform platform : {core::Platform::LinuxDesktop, core::Platform::Android}) {
         SCOPED_TRACE(core::toString(platform));
-        AdEmpty::resetInstanceForTests();
         std::vector<std::string> opened;
         auto host = std::make_unique<core::FakeHostBridge>();
         core::FakeHostBridge& fake = *host;
-        core::EngineConfig config;
-        config.dataRoot = PL_SOURCE_DATA;
-        config.platform = platform;
-        config.logToStderr = false;
-        config.host = std::move(host);
-        config.urlOpener = [&opened](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        };
-        core::Engine engine(std::move(config));
-        ASSERT_TRUE(engine.scenes().loadProject().empty());
-        core::StandardModules modules;
-        modules.audioDevice = core::AudioDevice::openNull(engine.log());
-        core::installStandardModules(engine, std::move(modules));
-        Pillarleap::registerGameComponents(engine.types());
+        testing_support::Game game(testing_support::TestGame::shipped()
+                                       .seed(5489)
+                                       .platform(platform)
+                                       .host(std::move(host))
+                                       .urlOpener([&opened](const std::string& url) {
+                                           opened.push_back(url);
+                                           return true;
+                                       }));
+        core::Engine& engine = game.engine();
+        ASSERT_TRUE(game.session().projectErrors().empty());
         ASSERT_TRUE(engine.scenes().loadNow("MainMenu"));
         engine.step();
 
@@ -347,5 +341,4 @@ TEST(ByPlatform, TheShippedMainMenuHidesHostButtonsAndOpensItsOwnPolicyOnTheDesk
         ASSERT_EQ(fake.calls().size(), 1u) << "the host's privacy call is made on every platform; only a host answers it";
         EXPECT_EQ(fake.calls()[0].method, "YinSiZhengCe");
     }
-    AdEmpty::resetInstanceForTests();
 }

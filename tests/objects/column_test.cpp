@@ -10,11 +10,18 @@
 #include "core/sleep/tree_sleep.h"
 #include "objects/object_components.h"
 #include "play/play_test_scene.h"
+#include "support/game.h"
 
 using play_testing::PlayScene;
 using play_testing::str;
 
 namespace {
+
+// The game's engine with the object components only, scenes from JSON text.
+testing_support::TestEngine objectsEngine() {
+    return testing_support::testEngineOf(
+        testing_support::TestGame::engineOf({}).size(64, 64).components(Pillarleap::ComponentFamily::Objects));
+}
 
 constexpr const char* columnScene = R"({"objects": [
   {"name": "Column", "position": [3, 5, 0], "components": [{"type": "PLPColumn", "movingColumn": true}]}
@@ -32,8 +39,7 @@ class ColumnMotion : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(ColumnMotion, StaysInItsRangeAndRepeatsEveryTwoPiSeconds) {
     const RangeCase& k = GetParam();
-    testing_support::TestEngine t;
-    Pillarleap::registerObjectComponents(t->types());
+    testing_support::TestEngine t = objectsEngine();
     t.loadScene(columnScene);
     core::SceneObject& column = t.object("Column");
     column.getComponent<Pillarleap::PLPColumn>()->movingColumn = k.moving;
@@ -70,8 +76,7 @@ TEST_P(ColumnMotion, StaysInItsRangeAndRepeatsEveryTwoPiSeconds) {
 }
 
 TEST(ColumnSleep, WakingFromSleepItStandsAtTheHeightOfThatMoment) {
-    testing_support::TestEngine t;
-    Pillarleap::registerObjectComponents(t->types());
+    testing_support::TestEngine t = objectsEngine();
     t.loadScene(columnScene);
     core::SceneObject& column = t.object("Column");
     column.sendMessage("SetMoveRange", core::Value(core::Vec2{-4, 0}));
@@ -163,9 +168,7 @@ TEST(ColumnFirstLanding, TheFirstColumnNeverScores) {
 // without ever leaving it starts no new contact; it is landed all the same,
 // so it can jump on instead of being stuck there.
 TEST(ColumnSideContact, ACharacterThatEndsUpOnTopFromTheSideIsLanded) {
-    testing_support::TestEngine t;
-    core::installPhysics(t.engine());
-    Pillarleap::registerObjectComponents(t->types());
+    testing_support::TestEngine t = objectsEngine();
     t.loadScene(R"({"objects": [
       {"name": "Column", "components": [{"type": "PLPColumn"},
         {"type": "BoxCollider2D", "size": [2, 10], "offset": [0, -5]}]},
@@ -204,9 +207,7 @@ class ColumnTopLaunch : public ::testing::TestWithParam<TopLaunchCase> {};
 
 TEST_P(ColumnTopLaunch, ALaunchThatStaysOnTopIsLandedAgainOnce) {
     const TopLaunchCase& k = GetParam();
-    testing_support::TestEngine t;
-    core::installPhysics(t.engine());
-    Pillarleap::registerObjectComponents(t->types());
+    testing_support::TestEngine t = objectsEngine();
     t.loadScene(R"({"objects": [
       {"name": "Column", "components": [{"type": "PLPColumn"},
         {"type": "BoxCollider2D", "size": [2, 10], "offset": [0, -5]}]},

@@ -26,6 +26,7 @@
 #include "game/window_events.h"
 #include "kit/test_game.h"
 #include "play/game_controller.h"
+#include "support/test_engine.h"
 
 namespace testing_support {
 
@@ -258,5 +259,13 @@ private:
     std::filesystem::path storeFile_;
     std::unique_ptr<Pillarleap::GameSession> session_;
 };
+
+// The test engine's helpers (JSON scenes, the message log, test components)
+// on the engine of the game `builder` makes; the engine keeps its session alive.
+inline TestEngine testEngineOf(TestGame& builder) {
+    std::shared_ptr<Pillarleap::GameSession> session = builder.session();
+    return TestEngine(std::shared_ptr<core::Engine>(session, &session->engine()));
+}
+inline TestEngine testEngineOf(TestGame&& builder) { return testEngineOf(builder); }
 
 }  // namespace testing_support
