@@ -78,7 +78,7 @@ Launch launchFor(const Options& o) {
         // store is named: it must not overwrite a player's best scores and
         // statistics. (A replay starts from the values it recorded.)
         core::Log& log = *launch.bootLog;
-        s.prefs = o.prefs.empty() ? core::SqlitePrefStore::openDefault(log) : core::SqlitePrefStore::open(o.prefs, log);
+        s.prefs = o.prefs.empty() ? core::SqlitePrefStore::openDefault(log, s.identity.storeNames()) : core::SqlitePrefStore::open(o.prefs, log);
     }
     launch.limits = {o.seconds, o.frames, o.screenshot, o.record};
     return launch;

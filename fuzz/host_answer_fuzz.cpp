@@ -6,6 +6,7 @@
 
 #include "ads/ad_empty.h"
 #include "core/host/host_bridge.h"
+#include "kit/fake_host_bridge.h"
 #include "fuzz/fuzz_engine.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr const char* scene = R"({"objects": [
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::shared_ptr<core::Engine> engine;
     if (!engine) {
-        engine = fuzzing::makeEngine(std::make_unique<core::FakeHostBridge>());
+        engine = fuzzing::makeEngine(std::make_unique<testing_support::FakeHostBridge>());
         if (!engine->scenes().loadFromJson("Host", scene)) __builtin_trap();
         engine->step(2);
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/host/host_bridge.h"
+#include "core/prefs/sqlite_pref_store.h"
 
 namespace Pillarleap {
 
@@ -20,6 +21,9 @@ struct AppIdentity {
 
     // The game's own.
     static AppIdentity game();
+    // Where its store lives: the folder, and SDL's per-app folder named
+    // after the app twice (as older versions kept it).
+    core::StoreNames storeNames() const { return {storeFolder, name, name}; }
 };
 
 // The host answers rewarded-ad requests and nothing more: a host that could

@@ -175,7 +175,8 @@ GameSession::Built GameSession::build(SessionOptions o) {
     if (window) {
         // A recorded or replayed window keeps the size it opened with: the
         // UI lays out by it, and a replay lays out as the recording did.
-        modules.renderDevice = core::RenderDevice::createWindow(engine.scenes().project().window.title, width, height,
+        const std::string& title = engine.scenes().project().window.title;
+        modules.renderDevice = core::RenderDevice::createWindow(title.empty() ? session.identity_.name : title, width, height,
                                                                 o.fullscreen, o.resizable && !o.record && !replayed,
                                                                 engine.log());
         if (!modules.renderDevice)

@@ -14,6 +14,7 @@
 #include "ads/ad_components.h"
 #include "ads/ad_empty.h"
 #include "core/host/host_bridge.h"
+#include "kit/fake_host_bridge.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_module.h"
 #include "support/game.h"
@@ -71,8 +72,8 @@ protected:
 // An engine whose host is a FakeHostBridge the test can script and read.
 class AdsTest : public ::testing::Test {
 protected:
-    AdsTest() : AdsTest(std::make_unique<core::FakeHostBridge>()) {}
-    explicit AdsTest(std::unique_ptr<core::FakeHostBridge> fake)
+    AdsTest() : AdsTest(std::make_unique<testing_support::FakeHostBridge>()) {}
+    explicit AdsTest(std::unique_ptr<testing_support::FakeHostBridge> fake)
         : host(*fake), t(adEngine(std::move(fake))) {}
 
     // Loads the manager's scene as the host reporting `channel` sees it and
@@ -111,14 +112,14 @@ protected:
     // Host calls as "Method" or "Method(argument)", in order.
     std::vector<std::string> calls() const {
         std::vector<std::string> out;
-        for (const core::HostCall& c : host.calls()) out.push_back(c.argument ? c.method + "(" + *c.argument + ")" : c.method);
+        for (const testing_support::HostCall& c : host.calls()) out.push_back(c.argument ? c.method + "(" + *c.argument + ")" : c.method);
         return out;
     }
     std::vector<std::string> logLines() const { return t.logLines(); }
     float timeScale() { return t->time().timeScale(); }
     void answer(const std::string& text) { host.inbox().post({"AdManager", "ReceiveRewardFromAndroid", text}); }
 
-    core::FakeHostBridge& host;
+    testing_support::FakeHostBridge& host;
     testing_support::TestEngine t = adEngine();
 };
 

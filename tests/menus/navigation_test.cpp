@@ -14,6 +14,7 @@
 #include "core/audio/audio_device.h"
 #include "core/modules/standard_modules.h"
 #include "core/host/host_bridge.h"
+#include "kit/fake_host_bridge.h"
 #include "core/random/random.h"
 #include "core/render/sprite_renderer.h"
 #include "core/scene/scene_manager.h"
@@ -311,8 +312,8 @@ TEST(ByPlatform, TheShippedMainMenuHidesHostButtonsAndOpensItsOwnPolicyOnTheDesk
     for (const core::Platform platform : {core::Platform::LinuxDesktop, core::Platform::Android}) {
         SCOPED_TRACE(core::toString(platform));
         std::vector<std::string> opened;
-        auto host = std::make_unique<core::FakeHostBridge>();
-        core::FakeHostBridge& fake = *host;
+        auto host = std::make_unique<testing_support::FakeHostBridge>();
+        testing_support::FakeHostBridge& fake = *host;
         testing_support::Game game(testing_support::TestGame::shipped()
                                        .seed(5489)
                                        .platform(platform)

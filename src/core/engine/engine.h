@@ -58,9 +58,9 @@ struct EngineConfig {
     std::uint32_t seed = 5489u;
     Platform platform = buildPlatform();
     Device::Opener urlOpener;              // default: the system's
-    // What the host's messages may reach (see core/host/host_bridge.h); tests
-    // of the delivery itself name their own probe here.
-    std::span<const HostOperation> hostOperations = core::hostOperations;
+    // What the host's messages may reach (see core/host/host_bridge.h);
+    // nothing unless the game names it. The list must outlive the engine.
+    std::span<const HostOperation> hostOperations;
     double fixedFrameTime = 1.0 / 60.0;    // the frame time of step()
     bool render = false;                   // run render systems every frame
     bool logToStderr = true;

@@ -7,13 +7,11 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace core {
@@ -27,21 +25,16 @@ struct HostMessage {
     bool operator==(const HostMessage&) const = default;
 };
 
-// The operations a host's message may reach, each named by the component
-// type that offers it and the operation's name: the engine delivers a
-// message only to an object carrying a component of that type, and only for
-// that operation. Everything else the host sends (another operation of the ad
-// manager, any operation of any other object, a scene load, an address to
-// open) is refused with one log line. The host answers rewarded-ad requests
-// and nothing more; a host that could name any operation could drive the
-// whole game, whoever spoke through it.
+// An operation a host's message may reach, named by the component type
+// that offers it and the operation's name: the engine delivers a message
+// only to an object carrying a component of that type, and only for that
+// operation. Everything else the host sends (any other operation, of any
+// object, a scene load, an address to open) is refused with one log line.
+// The game names the few it allows (EngineConfig::hostOperations); by
+// default a host reaches nothing.
 struct HostOperation {
     std::string_view component;
     std::string_view operation;
-};
-
-inline constexpr HostOperation hostOperations[] = {
-    {"AdEmpty", "ReceiveRewardFromAndroid"},  // the answer to a rewarded-ad request
 };
 
 // HostInbox: messages from the host waiting for the main thread.
@@ -98,50 +91,6 @@ public:
     bool callVoid(std::string_view method) override;
     bool callVoid(std::string_view method, std::string_view argument) override;
     std::optional<std::string> staticString(std::string_view field) override;
-};
-
-// One call the game made on a FakeHostBridge.
-struct HostCall {
-    std::string method;
-    std::optional<std::string> argument;  // nullopt for a call with no argument
-    bool reached = true;                  // false when the fake made the call fail
-
-    bool operator==(const HostCall&) const = default;
-};
-
-// FakeHostBridge: a scriptable host for tests of the game's host-facing code.
-//
-// Records every call in order (failed ones too), serves configured static
-// fields, can be made unreachable or made to throw for one method, and posts
-// scripted answers when a method is called, the way a real host answers a
-// rewarded-ad request. Safe to call from several threads.
-class FakeHostBridge final : public HostBridge {
-public:
-    bool callVoid(std::string_view method) override;
-    bool callVoid(std::string_view method, std::string_view argument) override;
-    std::optional<std::string> staticString(std::string_view field) override;
-
-    // An unreachable host fails every call and has no fields; answers are not sent.
-    void setReachable(bool reachable);
-    void setStaticString(std::string field, std::string value);
-    // Calls of `method` fail as if the host threw; no answer is sent for them.
-    void failOn(std::string method);
-    // Each successful call of `method` posts `reply` to the inbox; several
-    // replies for one method are posted in the order they were scripted.
-    void answer(std::string method, HostMessage reply);
-
-    std::vector<HostCall> calls() const;
-    void clearCalls();
-
-private:
-    bool call(std::string_view method, std::optional<std::string> argument);
-
-    mutable std::mutex mutex_;
-    bool reachable_ = true;
-    std::vector<HostCall> calls_;
-    std::map<std::string, std::string, std::less<>> fields_;
-    std::vector<std::string> failing_;
-    std::vector<std::pair<std::string, HostMessage>> answers_;
 };
 
 }  // namespace core

@@ -671,9 +671,11 @@ std::string moveLegacyStore(const std::string& legacy, const std::string& path, 
 
 }  // namespace
 
-PrefLocation defaultPrefLocation() {
+PrefLocation defaultPrefLocation(const StoreNames& names) {
+    if (names.folder.empty() || names.organisation.empty() || names.app.empty())
+        return {{}, {}, "the app names no folder to keep them in"};
 #ifdef __ANDROID__
-    char* folder = SDL_GetPrefPath("Pillarleap", "Pillarleap");
+    char* folder = SDL_GetPrefPath(names.organisation.c_str(), names.app.c_str());
     if (folder == nullptr)
         return {{}, {}, std::string("the system gives no folder for the app's files: ") + SDL_GetError()};
     PrefLocation where{std::string(folder) + storeFileName, {}, {}};
@@ -688,13 +690,13 @@ PrefLocation defaultPrefLocation() {
                             "(HOME is not set to an absolute path, nor is XDG_DATA_HOME)"};
         base = fs::path(home) / ".local" / "share";
     }
-    return {(base / "pillarleap" / storeFileName).string(),
-            (base / "Pillarleap" / "Pillarleap" / storeFileName).string(), {}};
+    return {(base / names.folder / storeFileName).string(),
+            (base / names.organisation / names.app / storeFileName).string(), {}};
 #endif
 }
 
-std::unique_ptr<SqlitePrefStore> SqlitePrefStore::openDefault(Log& log, Options options) {
-    const PrefLocation where = defaultPrefLocation();
+std::unique_ptr<SqlitePrefStore> SqlitePrefStore::openDefault(Log& log, const StoreNames& names, Options options) {
+    const PrefLocation where = defaultPrefLocation(names);
     if (where.path.empty()) {
         std::unique_ptr<SqlitePrefStore> store(new SqlitePrefStore({}, log, std::move(options)));
         store->cannotSave(where.problem);

@@ -62,6 +62,8 @@ struct SqlitePrefStoreOptions {
     WalCheckpointer::ThreadStarter startThread;
 };
 
+struct StoreNames;
+
 class SqlitePrefStore final : public PrefStore {
 public:
     // Written to `PRAGMA user_version`; a file with a higher one is not ours to read.
@@ -78,10 +80,10 @@ public:
     // Always gives a usable store; see the class comment for what happens
     // when the file is bad or cannot be written. `log` must outlive the store.
     static std::unique_ptr<SqlitePrefStore> open(const std::string& path, Log& log, Options options = {});
-    // Opens the player's own store at defaultPrefLocation(), first moving a
-    // store from the location older versions used (see there). Without a
-    // usable home folder the store plays from memory and says why.
-    static std::unique_ptr<SqlitePrefStore> openDefault(Log& log, Options options = {});
+    // Opens the player's own store at defaultPrefLocation(names), first
+    // moving a store from the location older versions used (see there).
+    // Without a usable home folder the store plays from memory and says why.
+    static std::unique_ptr<SqlitePrefStore> openDefault(Log& log, const StoreNames& names, Options options = {});
 
     ~SqlitePrefStore() override;
     SqlitePrefStore(const SqlitePrefStore&) = delete;
@@ -170,11 +172,20 @@ private:
     std::string lastError_;
 };
 
+// The names an app's store is kept under, which the app gives: its folder
+// on the desktop, and the organisation and app names of SDL's per-app
+// folder (the app's own on Android; where older desktop versions kept it).
+struct StoreNames {
+    std::string folder;        // "mygame"
+    std::string organisation;  // "MyGame"
+    std::string app;           // "MyGame"
+};
+
 // Where the player's store lives. On the desktop: "prefs.sqlite3" in
-// "$XDG_DATA_HOME/pillarleap/", or "~/.local/share/pillarleap/" when that is
+// "$XDG_DATA_HOME/<folder>/", or "~/.local/share/<folder>/" when that is
 // unset, empty or relative (a relative one is ignored, as XDG says);
-// `legacyPath` is where older versions kept it, in SDL's doubled
-// "Pillarleap/Pillarleap/" folder under the same base. Without an absolute
+// `legacyPath` is where older versions kept it, in SDL's
+// "<organisation>/<app>/" folder under the same base. Without an absolute
 // home folder `path` is "" and `problem` says why, so that nothing is ever
 // made at "/" or under the working folder. On Android: SDL's per-app
 // folder, the app's internal storage. Makes no folders.
@@ -183,6 +194,6 @@ struct PrefLocation {
     std::string legacyPath;
     std::string problem;
 };
-PrefLocation defaultPrefLocation();
+PrefLocation defaultPrefLocation(const StoreNames& names);
 
 }  // namespace core

@@ -5,7 +5,7 @@
 //   {"scenes": ["MainMenu", {"name": "Game", "file": "scenes/Game.json"}],
 //    "sortingLayers": ["Background", "Default", "RenderInFront"],
 //    "input": {"Jump": ["Space", "Up"], "Submit": ["Return"], "Cancel": ["Escape", "AC Back"]},
-//    "window": {"title": "Pillarleap", "width": 720, "height": 1280}}
+//    "window": {"title": "My Game", "width": 720, "height": 1280}}
 //
 // A scene given by name alone lives in scenes/<name>.json.
 #pragma once
@@ -22,8 +22,9 @@ struct SceneEntry {
     std::string file;  // relative to the data root
 };
 
+// A project that names no title or buttons has none: the game gives its own.
 struct WindowSettings {
-    std::string title = "Pillarleap";
+    std::string title;
     int width = 720;
     int height = 1280;
 };
@@ -31,8 +32,7 @@ struct WindowSettings {
 struct Project {
     std::vector<SceneEntry> scenes;
     std::vector<std::string> sortingLayers{"Default"};
-    std::map<std::string, std::vector<std::string>> input{
-        {"Jump", {"Space", "Up"}}, {"Submit", {"Return"}}, {"Cancel", {"Escape", "AC Back"}}};
+    std::map<std::string, std::vector<std::string>> input;
     WindowSettings window;
 
     int sceneIndex(std::string_view name) const;

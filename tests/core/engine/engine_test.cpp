@@ -69,6 +69,20 @@ TEST(Engine, HostMessagesReachOnlyTheOperationsListedForThem) {
     for (const core::LogLine& line : t->log().lines()) EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text;
 }
 
+// An engine the game has named no operations for lets its host reach none,
+// whatever the object or the operation (the engine knows no game's).
+TEST(Engine, ByDefaultAHostReachesNothing) {
+    TestEngine t;
+    t.loadScene(R"({"objects": [{"name": "AdEmpty", "components": [{"type": "Probe"}]}]})");
+    for (const char* method : {"Say", "ReceiveRewardFromAndroid"}) {
+        t->host().inbox().post({"AdEmpty", method, "Reward"});
+        t.step();
+        EXPECT_EQ(t.object("AdEmpty").getComponent<Probe>()->said, "") << method;
+        EXPECT_EQ(t.logCount(std::string("Host message ") + method + " for \"AdEmpty\" refused: a host may reach only nothing"), 1u)
+            << ::testing::PrintToString(t.logLines());
+    }
+}
+
 // Three watchers a, b, c; b does one thing when it first hears a message.
 // Each case lists who hears the first send (and any send b makes while told)
 // and who hears the next one.

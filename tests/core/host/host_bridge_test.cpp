@@ -1,6 +1,7 @@
 // The bridges that need no Java VM: the desktop one that has no host, the
 // scriptable fake, and the inbox that host threads post into.
 #include "core/host/host_bridge.h"
+#include "kit/fake_host_bridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing_support::FakeHostBridge;
+using testing_support::HostCall;
 
 TEST(DesktopHostBridge, FailsEveryCallAndHearsNothing) {
     DesktopHostBridge bridge;

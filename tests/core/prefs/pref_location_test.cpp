@@ -21,6 +21,9 @@ namespace core {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The names the game keeps its store under.
+const StoreNames gameNames{"pillarleap", "Pillarleap", "Pillarleap"};
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -71,10 +74,26 @@ TEST(DefaultPrefLocation, FollowsXdgAndNeverARelativeOrEmptyBase) {
     };
     for (const auto& c : cases) {
         const Environment env(c.xdg, c.home);
-        const PrefLocation where = defaultPrefLocation();
+        const PrefLocation where = defaultPrefLocation(gameNames);
         EXPECT_EQ(where.path, c.path) << c.what;
         EXPECT_EQ(where.legacyPath, c.legacy) << c.what;
         EXPECT_EQ(where.problem.empty(), *c.path != '\0') << c.what << ": " << where.problem;
+    }
+}
+
+// The names are the app's: another app's store lives under its own, and an
+// app that names no folder gets none (never the base folder itself).
+TEST(DefaultPrefLocation, IsNamedByTheApp) {
+    const Environment env("/data/x", "/home/p");
+    const PrefLocation other = defaultPrefLocation({"other", "Org", "Other"});
+    EXPECT_EQ(other.path, "/data/x/other/prefs.sqlite3");
+    EXPECT_EQ(other.legacyPath, "/data/x/Org/Other/prefs.sqlite3");
+    for (const StoreNames& none : {StoreNames{}, StoreNames{"", "Org", "App"}, StoreNames{"app", "", "App"},
+                                   StoreNames{"app", "Org", ""}}) {
+        const PrefLocation where = defaultPrefLocation(none);
+        EXPECT_EQ(where.path, "") << none.folder << "|" << none.organisation << "|" << none.app;
+        EXPECT_EQ(where.legacyPath, "");
+        EXPECT_THAT(where.problem, HasSubstr("names no folder"));
     }
 }
 
@@ -87,7 +106,7 @@ TEST(DefaultPrefLocation, WithoutAHomeNothingIsMadeAndTheGameSaysWhy) {
     {
         const Environment env("", std::nullopt);
         testing::QuietLog log;
-        auto store = SqlitePrefStore::openDefault(log);
+        auto store = SqlitePrefStore::openDefault(log, gameNames);
         store->setInt("CurrentPlayer", 2);
         EXPECT_EQ(store->getInt("CurrentPlayer", -1), 2);
         EXPECT_FALSE(store->saving());
@@ -103,7 +122,7 @@ class LegacyStoreMove : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(base.path().empty()); }
 
-    std::unique_ptr<SqlitePrefStore> openDefault() { return SqlitePrefStore::openDefault(log); }
+    std::unique_ptr<SqlitePrefStore> openDefault() { return SqlitePrefStore::openDefault(log, gameNames); }
     // A store as an older version left it, its last value in the log only
     // (copied while the store was open, as after a crash).
     void makeLegacyStore(int currentPlayer) {

@@ -78,7 +78,8 @@ private:
 // process, so the inbox each one posts to is found in a process-wide registry
 // keyed by VM; the registry lock is held while posting, so an inbox is never
 // used after it was unregistered. What a message may reach is decided where
-// the engine delivers the inbox, by core::hostOperations, for every bridge alike.
+// the engine delivers the inbox, by the operations the game allows
+// (EngineConfig::hostOperations), for every bridge alike.
 
 // Makes `inbox` the receiver of messages sent through `vm`, replacing any other.
 void registerHostInbox(JavaVM* vm, HostInbox& inbox);
