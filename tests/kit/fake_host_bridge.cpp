@@ -46,6 +46,11 @@ void FakeHostBridge::setStaticString(std::string field, std::string value) {
     fields_[std::move(field)] = std::move(value);
 }
 
+void FakeHostBridge::clearStaticString(std::string_view field) {
+    std::lock_guard lock(mutex_);
+    if (auto found = fields_.find(field); found != fields_.end()) fields_.erase(found);
+}
+
 void FakeHostBridge::failOn(std::string method) {
     std::lock_guard lock(mutex_);
     failing_.push_back(std::move(method));

@@ -42,6 +42,7 @@ public:
     // An unreachable host fails every call and has no fields; answers are not sent.
     void setReachable(bool reachable);
     void setStaticString(std::string field, std::string value);
+    void clearStaticString(std::string_view field);
     // Calls of `method` fail as if the host threw; no answer is sent for them.
     void failOn(std::string method);
     // Each successful call of `method` posts `reply` to the inbox; several

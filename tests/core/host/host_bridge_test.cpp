@@ -1,6 +1,7 @@
 // The bridges that need no Java VM: the desktop one that has no host, the
 // scriptable fake, and the inbox that host threads post into.
 #include "core/host/host_bridge.h"
+#include "core/host/host_bridge_contract.h"
 #include "kit/fake_host_bridge.h"
 
 #include <gmock/gmock.h>
@@ -76,6 +77,44 @@ TEST(FakeHostBridge, AnswersOnlyCallsThatReachTheHost) {
     EXPECT_TRUE(bridge.callVoid("showRewardedVideo"));
     EXPECT_EQ(bridge.inbox().pending(), 2u);
 }
+
+// The fake standing in for the contract's host: the host's methods scripted
+// as the contract describes them.
+class FakeHost final : public host_contract::Host {
+public:
+    FakeHost() {
+        fake_.failOn("failHard");
+        fake_.failOn("noSuchMethod");
+        fake_.answer("requestReward", {"AdEmpty", "ReceiveRewardFromAndroid", "Reward"});
+    }
+    HostBridge& bridge() override { return fake_; }
+    std::vector<std::string> takeCalls() override {
+        std::vector<std::string> taken;
+        for (const HostCall& c : fake_.calls())
+            if (c.reached) taken.push_back(c.argument ? c.method + ":" + *c.argument : c.method);
+        fake_.clearCalls();
+        return taken;
+    }
+    void setField(const std::string& name, std::optional<std::string> value) override {
+        if (value) fake_.setStaticString(name, *value);
+        else fake_.clearStaticString(name);
+    }
+    void leave() override { fake_.setReachable(false); }
+    void send(const HostMessage& message) override { fake_.inbox().post(message); }
+
+private:
+    FakeHostBridge fake_;
+};
+
+class FakeHostBridgeContract : public ::testing::TestWithParam<host_contract::Case> {};
+
+TEST_P(FakeHostBridgeContract, Holds) {
+    FakeHost host;
+    GetParam().run(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBridge, FakeHostBridgeContract, ::testing::ValuesIn(host_contract::cases()),
+                         host_contract::caseName);
 
 TEST(HostInbox, DrainTakesEverythingInPostingOrder) {
     HostInbox inbox;

@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/host/host_bridge_contract.h"
 #include "core/log/log.h"
 
 #ifndef PILLARLEAP_TEST_APP_CLASSES
@@ -622,6 +623,40 @@ TEST_F(JniHostBridgeTest, ManyCallsLeaveNoLocalReferenceBehind) {
     EXPECT_EQ(references.held(env), wired) << "calls without a current activity left references";
     EXPECT_TRUE(bridge->callVoid("showBanner"));
 }
+
+// The JNI bridge against the same contract as the fake the game's tests use,
+// its host TestActivity on the real JVM.
+class JniHostBridgeContract : public JniHostBridgeTest, public ::testing::WithParamInterface<host_contract::Case> {};
+
+class JavaHost final : public host_contract::Host {
+public:
+    JavaHost(JniHostBridge& bridge, JavaClass& activity) : bridge_(bridge), activity_(activity) {}
+    HostBridge& bridge() override { return bridge_; }
+    std::vector<std::string> takeCalls() override {
+        const std::string calls = activity_.callStaticString("takeCalls");
+        return calls.empty() ? std::vector<std::string>{} : linesOf(calls);
+    }
+    void setField(const std::string& name, std::optional<std::string> value) override {
+        activity_.setStaticString(name.c_str(), value ? value->c_str() : nullptr);
+    }
+    void leave() override { activity_.callStatic("uninstall"); }
+    void send(const HostMessage& m) override {
+        EXPECT_EQ(activity_.send(m.objectName.c_str(), m.method.c_str(), m.argument.c_str()), std::nullopt);
+    }
+
+private:
+    JniHostBridge& bridge_;
+    JavaClass& activity_;
+};
+
+TEST_P(JniHostBridgeContract, Holds) {
+    ASSERT_NE(bridge, nullptr);
+    JavaHost host(*bridge, activity);
+    GetParam().run(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBridge, JniHostBridgeContract, ::testing::ValuesIn(host_contract::cases()),
+                         host_contract::caseName);
 
 TEST_F(JniHostBridgeTest, AnswerFromAHostThreadArrivesInTheInbox) {
     ASSERT_TRUE(bridge->callVoid("requestReward"));
