@@ -11,6 +11,8 @@
 #include "core/data/data_files.h"
 #include "core/message/type_info.h"
 #include "core/message/value.h"
+#include "core/object/component.h"
+#include "core/object/scene_object.h"
 #include "core/scene/assets.h"
 #include "core/scene/component_types.h"
 #include "core/scene/scene_loader.h"
@@ -27,7 +29,7 @@ Engine::Engine(EngineConfig config)
       device_(log_, config.platform, std::move(config.urlOpener), files_),
       prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
       host_(config.host ? std::move(config.host) : std::make_unique<DesktopHostBridge>()),
-      routines_(time_, log_),
+      routines_(time_, log_, [](const Component& owner) { return owner.object().name(); }),
       types_(std::make_unique<ComponentTypes>()),
       assets_(std::make_unique<Assets>(files_)),
       templates_(std::make_unique<Templates>(*this)),

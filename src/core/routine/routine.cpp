@@ -4,8 +4,6 @@
 #include <string>
 
 #include "core/log/log.h"
-#include "core/object/component.h"
-#include "core/object/scene_object.h"
 #include "core/routine/routine_scheduler.h"
 #include "core/time/time.h"
 
@@ -18,7 +16,8 @@ void Wait::await_suspend(Routine::Handle h) const noexcept {
     if (h.promise().scheduler) h.promise().scheduler->beginWait(w);
 }
 
-RoutineScheduler::RoutineScheduler(Time& time, Log& log) : time_(time), log_(log) {}
+RoutineScheduler::RoutineScheduler(Time& time, Log& log, OwnerName ownerName)
+    : time_(time), log_(log), ownerName_(std::move(ownerName)) {}
 
 RoutineScheduler::~RoutineScheduler() { stopEverything(); }
 
@@ -79,9 +78,9 @@ void RoutineScheduler::resume(std::size_t index) {
         try {
             std::rethrow_exception(handle.promise().error);
         } catch (const std::exception& ex) {
-            log_.error("Routine of " + owner->object().name() + " stopped by an error: " + ex.what());
+            log_.error("Routine of " + ownerName_(*owner) + " stopped by an error: " + ex.what());
         } catch (...) {
-            log_.error("Routine of " + owner->object().name() + " stopped by an unknown error");
+            log_.error("Routine of " + ownerName_(*owner) + " stopped by an unknown error");
         }
     }
     if (finished || e->stopRequested) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/routine/routine.h"
@@ -17,7 +19,11 @@ using RoutineId = std::uint64_t;
 
 class RoutineScheduler {
 public:
-    RoutineScheduler(Time& time, Log& log);
+    // How a routine's owner is named in the log line of a routine that
+    // failed; the scheduler itself knows nothing of objects.
+    using OwnerName = std::function<std::string(const Component&)>;
+
+    RoutineScheduler(Time& time, Log& log, OwnerName ownerName);
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
@@ -60,6 +66,7 @@ private:
 
     Time& time_;
     Log& log_;
+    OwnerName ownerName_;
     std::vector<Entry> entries_;
     RoutineId nextId_ = 1;
     int resuming_ = 0;

@@ -108,6 +108,7 @@ TEST(Routines, AnErrorEndsTheRoutineWithOneLogLine) {
     w.startRoutine(w.throws());
     t.step(3);
     EXPECT_EQ(t.logCount("boom"), 1u);
+    EXPECT_EQ(t.logCount("Routine of W stopped by an error: boom"), 1u) << "the line names the owner's object";
     EXPECT_EQ(t->routines().running(), 0u);
 }
 
