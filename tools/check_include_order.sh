@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 
 # Lowest first, one level a line. Small services; the kernel; the facilities
 # built on it, each above what it uses; the file that assembles the standard
-# facilities; then the game, which sits above the whole engine layer.
+# facilities; then the game, which sits above the whole engine layer, and
+# the session that puts it together.
 #
 # The kernel is one level of five folders because they are bound both ways:
 # a scene object reaches its scene and its engine (that is how a component
@@ -44,6 +45,7 @@ levels=(
   "objects"
   "play"
   "autoplay"
+  "game"               # the session: the whole game put together, as every run builds it
 )
 
 declare -A rank

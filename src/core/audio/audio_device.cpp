@@ -533,6 +533,7 @@ void AudioDevice::resume() {
 }
 
 void AudioDevice::update(double realSeconds) {
+    checkThread();
     Impl& d = *impl_;
     if (d.real() && d.detectsDisconnect) {
         ALCint connected = ALC_TRUE;
@@ -574,12 +575,19 @@ int AudioDevice::activeVoiceCount() const {
         std::count_if(d.voices.begin(), d.voices.end(), [&](const Voice& v) { return !d.finished(v); }));
 }
 
-void AudioDevice::attach(SoundPlayer* player) { impl_->players.push_back(player); }
+void AudioDevice::attach(SoundPlayer* player) {
+    checkThread();
+    impl_->players.push_back(player);
+}
 
-void AudioDevice::detach(SoundPlayer* player) { std::erase(impl_->players, player); }
+void AudioDevice::detach(SoundPlayer* player) {
+    checkThread();
+    std::erase(impl_->players, player);
+}
 
 void AudioDevice::startVoice(const SoundPlayer& player, std::shared_ptr<const AudioClip> clip, float volumeScale,
                              bool oneShot) {
+    checkThread();
     Impl& d = *impl_;
     if (!d.makeRoom()) {
         d.log.warnOnce("audio.voices-full", "Sound: all " + std::to_string(d.maxVoices) +

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util/invariant.h"
+
 namespace core {
 
 class AudioClip;
@@ -99,6 +101,9 @@ public:
     int activeVoiceCount() const;
 
 private:
+    // Checked where invariants are: the mixer is not locked against another thread.
+    void checkThread() const { PL_ASSERT(owner_.here(), "an audio device is used from the thread that made it"); }
+    OwnerThread owner_;
     friend class SoundPlayer;
     struct Impl;
 

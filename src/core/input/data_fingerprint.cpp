@@ -9,30 +9,11 @@
 #include <fmt/format.h>
 
 #include "core/data/data_files.h"
+#include "core/util/fnv1a.h"
 
 namespace core {
 
 namespace {
-
-class Fnv1a64 {
-public:
-    void add(std::string_view bytes) {
-        for (unsigned char c : bytes) {
-            hash_ ^= c;
-            hash_ *= 0x100000001b3ull;
-        }
-    }
-    void add(std::uint64_t n) {
-        for (int i = 0; i < 8; ++i) {
-            hash_ ^= static_cast<unsigned char>(n >> (8 * i));
-            hash_ *= 0x100000001b3ull;
-        }
-    }
-    std::uint64_t value() const { return hash_; }
-
-private:
-    std::uint64_t hash_ = 0xcbf29ce484222325ull;
-};
 
 // Calls `each` with the text of every JSON string in `json` (escapes kept as
 // written: names of data files have none).

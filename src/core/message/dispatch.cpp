@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "core/message/type_info.h"
 #include "core/object/scene_object.h"
+#include "core/util/invariant.h"
 #include "core/scene/scene.h"
 
 namespace core {
@@ -54,6 +55,8 @@ bool deliverMessage(SceneObject& target, const MessageName& message, const Value
     const auto& components = target.components();
     LastReceiver& last = target.lastReceiver_;
     const std::size_t listed = components.size();
+    PL_ASSERT(!last.op || listed >= last.components,
+              "an object's components are never removed: the remembered receiver relies on it");
     std::size_t from = 0;  // the first component still to ask
     const bool remembered = last.op && last.components == listed && last.op->name == message;
     if (remembered) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/util/fnv1a.h"
+
 namespace core {
 
 class MessageName {
@@ -33,16 +35,9 @@ public:
     constexpr std::string_view text() const { return text_; }
     constexpr std::uint64_t hash() const { return hash_; }
 
-    // 64-bit FNV-1a: one short loop a compiler runs at compile time, and
-    // ample for the few dozen names a game's types answer to.
-    static constexpr std::uint64_t hashOf(std::string_view text) {
-        std::uint64_t h = 14695981039346656037ull;
-        for (char c : text) {
-            h ^= static_cast<unsigned char>(c);
-            h *= 1099511628211ull;
-        }
-        return h;
-    }
+    // 64-bit FNV-1a (core/util/fnv1a.h): run at compile time for a literal,
+    // and ample for the few dozen names a game's types answer to.
+    static constexpr std::uint64_t hashOf(std::string_view text) { return Fnv1a64::of(text); }
 
     // Equal hashes have the text compared, unless it is the same text in the
     // same place: a literal registered as an operation and sent under the

@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/message/type_info.h"
 #include "core/scene/scene.h"
+#include "core/util/invariant.h"
 
 namespace core {
 
@@ -102,6 +103,7 @@ void SceneObject::setName(std::string name) {
 }
 
 void SceneObject::removeChild(SceneObject* child) {
+    PL_ASSERT(TreeWalk::walks == 0, "a tree does not change shape during a walk over it");
     children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
 }
 
@@ -121,6 +123,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     if (parent_) parent_->removeChild(this);
     parent_ = parent;
     scene_->hierarchyChanged();
+    PL_ASSERT(TreeWalk::walks == 0, "a tree does not change shape during a walk over it");
     if (parent_) parent_->children_.push_back(this);
     if (keepWorld) {
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3{1, 1, 1};

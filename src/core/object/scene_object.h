@@ -209,6 +209,7 @@ private:
 
     template <class O, class F>
     static void walkTree(O& root, F&& fn) {
+        const TreeWalk walking;
         std::vector<O*> stack{&root};
         while (!stack.empty()) {
             O* o = stack.back();
@@ -217,6 +218,16 @@ private:
             for (SceneObject* child : o->children_) stack.push_back(child);
         }
     }
+    // Counts the tree walks under way on this thread, so that a change of a
+    // tree's shape (a child added, moved or removed) during one is caught
+    // where invariants are checked.
+    struct TreeWalk {
+        TreeWalk() { ++walks; }
+        ~TreeWalk() { --walks; }
+        TreeWalk(const TreeWalk&) = delete;
+        TreeWalk& operator=(const TreeWalk&) = delete;
+        static inline thread_local int walks = 0;
+    };
 
     void attachComponent(std::unique_ptr<Component> component, const TypeInfo& type);
     void markTransformChanged();

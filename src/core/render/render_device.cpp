@@ -187,6 +187,7 @@ std::shared_ptr<Texture> RenderDevice::upload(const Image& image) {
 }
 
 std::shared_ptr<Texture> RenderDevice::createTexture(const Image& image) {
+    checkThread();
     auto texture = upload(image);
     if (!texture) {
         log_.error(fmt::format("cannot make a {}x{} texture: {}", image.width(), image.height(), SDL_GetError()));
@@ -224,6 +225,7 @@ void RenderDevice::drawGeometry(SDL_Texture* texture, const SDL_Vertex* vertices
 }
 
 void RenderDevice::clear(Color color) {
+    checkThread();
     ++frame_;
     prepared_.forgetStale(frame_);
     setDrawColor(color);
@@ -289,6 +291,7 @@ void RenderDevice::drawLine(Vec2 from, Vec2 to, Color color, float thickness) {
 
 void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>& source, Rect destination,
                                float rotationDegrees, Color tint, Flip flip) {
+    checkThread();
     if (destination.empty() || !usable(texture)) return;
     const Rect src = source.value_or(Rect{0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())});
     if (src.empty()) return;
@@ -496,6 +499,7 @@ Vec2 RenderDevice::measureText(const std::shared_ptr<Font>& font, std::string_vi
 }
 
 void RenderDevice::present() {
+    checkThread();
     SDL_RenderPresent(renderer_);
     stats_.lastFrameDrawCalls = stats_.drawCalls;
     stats_.drawCalls = 0;

@@ -28,6 +28,7 @@
 #include "core/render/rect.h"
 #include "core/render/sdl_library.h"
 #include "core/render/text_cache.h"
+#include "core/util/invariant.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -151,6 +152,9 @@ public:
     Log& log() const { return log_; }
 
 private:
+    // Checked where invariants are: drawing from another thread would race SDL's renderer.
+    void checkThread() const { PL_ASSERT(owner_.here(), "a render device is used from the thread that made it"); }
+    OwnerThread owner_;
     explicit RenderDevice(Log& log) : log_(log) {}
     void setUp();
     // Uploads without logging; null with SDL's reason in SDL_GetError.

@@ -8,6 +8,7 @@
 #include "core/log/log.h"
 #include "core/scene/scene_loader.h"
 #include "core/scene/template.h"
+#include "core/util/invariant.h"
 
 namespace core {
 
@@ -44,6 +45,7 @@ SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
     auto object = std::make_shared<SceneObject>(*this, std::move(name));
     SceneObject& o = *object;
     if (parent) {
+        PL_ASSERT(SceneObject::TreeWalk::walks == 0, "a tree does not change shape during a walk over it");
         o.parent_ = parent;
         parent->children_.push_back(&o);
         hierarchyChanged();
@@ -147,6 +149,7 @@ SceneObject* Scene::instantiate(const Template& source, Vec3 position, float rot
     root->localRotation_ = rotation;
     root->markTransformChanged();
     if (parent) {
+        PL_ASSERT(SceneObject::TreeWalk::walks == 0, "a tree does not change shape during a walk over it");
         root->parent_ = parent;
         parent->children_.push_back(root.get());
         hierarchyChanged();
