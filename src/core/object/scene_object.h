@@ -209,7 +209,7 @@ private:
 
     template <class O, class F>
     static void walkTree(O& root, F&& fn) {
-        const TreeWalk walking;
+        [[maybe_unused]] const TreeWalk walking;
         std::vector<O*> stack{&root};
         while (!stack.empty()) {
             O* o = stack.back();
@@ -218,12 +218,16 @@ private:
             for (SceneObject* child : o->children_) stack.push_back(child);
         }
     }
-    // Counts the tree walks under way on this thread, so that a change of a
-    // tree's shape (a child added, moved or removed) during one is caught
-    // where invariants are checked.
+    // Counts the tree walks under way on this thread where invariants are
+    // checked, so that a change of a tree's shape (a child added, moved or
+    // removed) during one is caught; elsewhere it costs nothing.
     struct TreeWalk {
+#ifdef PL_CHECK_INVARIANTS
         TreeWalk() { ++walks; }
         ~TreeWalk() { --walks; }
+#else
+        TreeWalk() = default;
+#endif
         TreeWalk(const TreeWalk&) = delete;
         TreeWalk& operator=(const TreeWalk&) = delete;
         static inline thread_local int walks = 0;
