@@ -4,13 +4,10 @@
 // engine's own facilities do with it (held buttons, UI presses, the sound).
 //
 // The window's focus events reaching Engine::setApplicationFocus through the
-// event pump, as the executable's window loop wires them: leaving mid-run,
-// with a finger holding the touch jump control, pauses the run, lets go of
-// the finger and loses no stored value; coming back leaves the run paused
-// until the player resumes it, and the game then plays on and stores as before.
+// event pump, as the executable's window loop wires them, on every screen
+// that is not a run (leaving mid-charge: leaving_mid_charge_test.cpp).
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,104 +140,6 @@ public:
         return o ? ui().screenRectOf(*o).center() : core::Vec2{-1, -1};
     }
 };
-
-struct Departure {
-    const char* name;
-    Uint32 type;
-    Uint8 windowEvent;
-};
-
-const Departure departures[] = {
-    {"FocusLost", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST},
-    {"Minimised", SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED},
-    {"Background", SDL_APP_DIDENTERBACKGROUND, 0},
-};
-
-// What holds the jump while the game goes away: a finger on the touch jump
-// control, or the Space key.
-enum class Holder { Finger, Key };
-
-void PrintTo(const Departure& d, std::ostream* os) { *os << d.name; }
-void PrintTo(Holder h, std::ostream* os) { *os << (h == Holder::Finger ? "finger" : "key"); }
-
-void pushKey(Uint32 type, SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.sym = sym;
-    StoredGame::push(e);
-}
-
-class LeavingMidRun : public testing::TestWithParam<std::tuple<Departure, Holder>> {};
-
-TEST_P(LeavingMidRun, PausesLetsGoOfTheChargeAndLosesNothing) {
-    const auto& [d, holder] = GetParam();
-    FocusedGame game;
-    game.load("Game");
-    ASSERT_TRUE(game.playUntilTokens(90 * kSecond)) << game.status();
-    game.stopBot();
-    for (int i = 0; i < 10 * kSecond && !(game.engine().scene().findWithTag("Player") &&
-                                          game.engine().scene().findWithTag("Player")->parent());
-         ++i)
-        ASSERT_TRUE(game.idle(1));
-    ASSERT_TRUE(game.shown("GameCanvas/JumpControl")) << game.status();
-    core::SceneObject* player = game.engine().scene().findWithTag("Player");
-    core::SceneObject* column = player->parent();
-    ASSERT_NE(column, nullptr) << game.status();
-    const StoredValues before = storedValues(game.engine().prefs());
-
-    // Charging, with a finger on the touch jump control or with the key.
-    const core::Vec2 at = game.centreOf("GameCanvas/JumpControl");
-    if (holder == Holder::Finger) StoredGame::pushFinger(SDL_FINGERDOWN, at.x / 540, at.y / 960);
-    else pushKey(SDL_KEYDOWN, SDLK_SPACE);
-    ASSERT_TRUE(game.idle(10));
-    ASSERT_TRUE(game.shown("GameCanvas/PowerBar")) << "charging; " << game.status();
-    if (d.type == SDL_WINDOWEVENT) StoredGame::pushWindowEvent(d.windowEvent);
-    else StoredGame::pushAppEvent(d.type);
-    ASSERT_TRUE(game.idle(1));
-    EXPECT_FALSE(game.engine().applicationFocused());
-    EXPECT_EQ(game.engine().time().timeScale(), 0.0f) << "leaving mid-run pauses it; " << game.status();
-    EXPECT_TRUE(game.shown("PauseCanvas"));
-    EXPECT_FALSE(game.shown("GameCanvas/PowerBar")) << "the charge is dropped";
-    // The finger or key comes up while the game is away (its press was already let go).
-    if (holder == Holder::Finger) StoredGame::pushFinger(SDL_FINGERUP, at.x / 540, at.y / 960);
-    else pushKey(SDL_KEYUP, SDLK_SPACE);
-    ASSERT_TRUE(game.idle(3 * kSecond));
-    EXPECT_EQ(game.engine().time().timeScale(), 0.0f) << "still paused while away";
-
-    StoredGame::pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
-    StoredGame::pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    ASSERT_TRUE(game.idle(kSecond));
-    EXPECT_TRUE(game.engine().applicationFocused());
-    EXPECT_EQ(game.engine().time().timeScale(), 0.0f) << "coming back leaves the run paused";
-    EXPECT_EQ(describe(storedValues(game.engine().prefs())), describe(before));
-    // Resumed by the player: the character stands where it stood, nothing was launched.
-    pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
-    pushKey(SDL_KEYUP, SDLK_ESCAPE);
-    ASSERT_TRUE(game.idle(kSecond));
-    EXPECT_EQ(game.engine().time().timeScale(), 1.0f) << game.status();
-    EXPECT_EQ(player->parent(), column) << "no jump was launched; " << game.status();
-    // Up from the crouch of the charge (a clip that holds its last pose), standing as before it.
-    const core::Vec3 pose = player->find("Sprite")->localScale();
-    EXPECT_NEAR(pose.x, 0.6f, 1e-3f);
-    EXPECT_NEAR(pose.y, 0.6f, 1e-3f);
-
-    // The bot plays on: the next jumps land as any others.
-    ASSERT_TRUE(game.play(10 * kSecond));
-    ASSERT_NE(game.bot(), nullptr);
-    EXPECT_GT(game.bot()->stats().landings, 0) << game.status();
-    EXPECT_NE(player->parent(), column) << game.status();
-    const StoredValues stored = storedValues(game.engine().prefs());
-    for (const auto& [key, value] : before)
-        EXPECT_TRUE(stored.count(key)) << key << " was stored before leaving and is gone: " << describe(stored);
-    EXPECT_EQ(describe(game.closeAndReopen()), describe(stored));
-}
-
-INSTANTIATE_TEST_SUITE_P(WindowFocus, LeavingMidRun,
-                         testing::Combine(testing::ValuesIn(departures), testing::Values(Holder::Finger, Holder::Key)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == Holder::Finger ? "WithAFinger" : "WithTheKey");
-                         });
 
 // Leaving on every screen that is not a run (menus, the game-over screen)
 // changes nothing there and loses nothing.

@@ -2,7 +2,8 @@
 // the app to the background during a run pauses the game as the pause button
 // does, pauses the sound device, and loses and writes nothing stored; coming
 // back resumes the sound but leaves the game paused for the player to resume.
-// A charge under way when the game goes away is dropped, never launched.
+// A charge under way when the game goes away is dropped, never launched
+// (leaving_mid_charge_test.cpp, with the shipped game's cases).
 #include <sstream>
 #include <string>
 
@@ -140,122 +141,12 @@ TEST_F(Focus, GoingAwayOnTheGameOverScreenLeavesItShown) {
     EXPECT_TRUE(audio().paused()) << "the sound device still pauses";
 }
 
-// Going away in the middle of a charge drops it: the character stays on its
-// column, the power bar hides and nothing is launched, whether the charge is
-// held with a key (whose release the pump reports on the loss) or with a
-// finger on the touch jump control (which the UI lets go of at once). The
-// player's own release, coming in later, launches nothing either; back and
-// resumed, the next jump goes as any other.
-enum class Hold { Key, Finger };
-
-struct MidChargeCase {
-    const char* name;
-    Hold hold;
-    SDL_Event away;
-    SDL_Event back;
-};
-
-void PrintTo(const MidChargeCase& c, std::ostream* os) { *os << c.name; }
-
-class GoingAwayMidCharge : public ::testing::TestWithParam<MidChargeCase> {};
-
 SDL_Event key(Uint32 type, SDL_Keycode sym) {
     SDL_Event e{};
     e.type = type;
     e.key.keysym.sym = sym;
     return e;
 }
-
-TEST_P(GoingAwayMidCharge, DropsTheChargeAndLaunchesNothing) {
-    const MidChargeCase& c = GetParam();
-    DesktopPlay s;
-    s.load();
-    // Columns 4 apart at one height: a full charge flies onto the next one.
-    s.controller().columnGapRange = {4, 4};
-    s.controller().columnHeightRange = {-2, -2};
-    s.t.step();
-    s.unpause();
-    ASSERT_GT(s.stepUntil([&] { return PlayerTestAccess::isLanded(s.hero()); }, 120), 0);
-    s.t.step(10);
-    core::SceneObject* column = s.heroObject().parent();
-    ASSERT_NE(column, nullptr);
-
-    // The touch jump control's centre, in SDL's normalised touch coordinates.
-    const core::Rect button = s.ui->screenRectOf(*s.root("GameCanvas")->find("JumpButton"));
-    const core::PixelSize out = s.ui->outputSize();
-    SDL_Event finger{};
-    finger.tfinger.touchId = 1;
-    finger.tfinger.fingerId = 3;
-    finger.tfinger.x = button.center().x / static_cast<float>(out.width);
-    finger.tfinger.y = button.center().y / static_cast<float>(out.height);
-    const auto press = [&](bool down) {
-        if (c.hold == Hold::Key) {
-            s.pump.handle(key(down ? SDL_KEYDOWN : SDL_KEYUP, SDLK_SPACE));
-        } else {
-            finger.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
-            s.pump.handle(finger);
-        }
-    };
-
-    press(true);
-    s.t.step(10);
-    ASSERT_TRUE(PlayerTestAccess::startJump(s.hero())) << "charging";
-    ASSERT_TRUE(s.powerBar().activeSelf());
-    const std::size_t launches = s.played("endJump");
-    s.t.clearMessages();
-
-    s.pump.handle(c.away);
-    s.t.step();
-    EXPECT_FALSE(PlayerTestAccess::startJump(s.hero())) << "the charge is dropped";
-    EXPECT_TRUE(PlayerTestAccess::isLanded(s.hero())) << "and the character stands where it stood";
-    EXPECT_EQ(s.heroObject().parent(), column);
-    EXPECT_FALSE(s.powerBar().activeSelf()) << "power bar";
-    EXPECT_TRUE(GameControllerTestAccess::isPaused(s.controller()));
-    EXPECT_EQ(s.t->time().timeScale(), 0.0f);
-
-    // The player lets go while away, then comes back and resumes.
-    press(false);
-    s.t.step(30);
-    s.pump.handle(c.back);
-    s.t.step();
-    s.unpause();
-    s.t.step(30);
-    EXPECT_EQ(s.played("endJump"), launches) << "nothing was launched";
-    for (const auto& m : s.t.messages()) EXPECT_FALSE(m.target == "Hero" && m.message == "EndJump");
-    EXPECT_EQ(s.heroObject().parent(), column)
-        << "still on its column, at " << play_testing::str(s.heroObject().position());
-    EXPECT_EQ(s.heroBody().velocity().x, 0.0f);
-    EXPECT_FALSE(s.powerBar().activeSelf());
-    EXPECT_EQ(s.sound().getPitch(), 1.0f) << "the pitch the charge bent is undone";
-
-    // The next jump is a jump like any other.
-    s.t.press("Jump");
-    ASSERT_GT(s.stepUntil([&] { return !PlayerTestAccess::isLanded(s.hero()); }, 120), 0) << "no launch";
-    s.t.release("Jump");
-    ASSERT_GT(s.stepUntil([&] { return PlayerTestAccess::isLanded(s.hero()); }, 240), 0)
-        << "never landed; at " << play_testing::str(s.heroObject().position());
-    EXPECT_NE(s.heroObject().parent(), column) << "on the next column";
-    EXPECT_EQ(GameControllerTestAccess::currentDistance(s.controller()), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    , GoingAwayMidCharge,
-    ::testing::Values(MidChargeCase{"KeyFocusLost", Hold::Key, DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
-                                    DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
-                      MidChargeCase{"KeyMinimised", Hold::Key, DesktopPlay::windowEvent(SDL_WINDOWEVENT_MINIMIZED),
-                                    DesktopPlay::windowEvent(SDL_WINDOWEVENT_RESTORED)},
-                      MidChargeCase{"KeyBackground", Hold::Key, DesktopPlay::appEvent(SDL_APP_WILLENTERBACKGROUND),
-                                    DesktopPlay::appEvent(SDL_APP_DIDENTERFOREGROUND)},
-                      MidChargeCase{"FingerFocusLost", Hold::Finger,
-                                    DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
-                                    DesktopPlay::windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
-                      MidChargeCase{"FingerMinimised", Hold::Finger,
-                                    DesktopPlay::windowEvent(SDL_WINDOWEVENT_MINIMIZED),
-                                    DesktopPlay::windowEvent(SDL_WINDOWEVENT_RESTORED)},
-                      MidChargeCase{"FingerBackground", Hold::Finger,
-                                    DesktopPlay::appEvent(SDL_APP_WILLENTERBACKGROUND),
-                                    DesktopPlay::appEvent(SDL_APP_DIDENTERFOREGROUND)}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // Key events can still reach the window while the game is out of focus (an
 // X server whose focus went to the root passes keys to the window under the

@@ -41,42 +41,6 @@ const WindowEvent backEvents[] = {
     {"DidEnterForeground", SDL_APP_DIDENTERFOREGROUND, 0},
 };
 
-class AwayFromTheGame : public testing::TestWithParam<WindowEvent> {};
-
-// Each way of leaving the game, in the middle of a charged jump: the held
-// button is let go, the run goes on once the player is back, and the file
-// holds everything stored before and after.
-TEST_P(AwayFromTheGame, MidJumpLetsGoOfTheButtonAndLosesNothing) {
-    StoredGame game;
-    game.load("Game");
-    ASSERT_TRUE(game.playUntilTokens(90 * kSecond)) << game.status();
-    const StoredValues before = storedValues(game.engine().prefs());
-
-    game.stopBot();
-    game.engine().input().pressButton("Jump");
-    ASSERT_TRUE(game.idle(5));
-    pushEvent(GetParam());
-    ASSERT_TRUE(game.idle(1));
-    EXPECT_FALSE(game.engine().input().getButton("Jump")) << GetParam().name << " must let go of a held button";
-    // Away for a while: frames go on (a window loop keeps pumping while minimised).
-    ASSERT_TRUE(game.idle(3 * kSecond));
-    for (const WindowEvent& back : backEvents) pushEvent(back);
-    ASSERT_TRUE(game.play(10 * kSecond)) << "no quit was asked";
-
-    ASSERT_TRUE(game.jumpIntoTheGap()) << "the run must still end in a game over after coming back";
-    const StoredValues atGameOver = storedValues(game.engine().prefs());
-    for (const auto& [key, value] : before)
-        EXPECT_TRUE(atGameOver.count(key)) << key << " was stored before leaving and is gone: " << describe(atGameOver);
-    EXPECT_TRUE(atGameOver.count(Pillarleap::Keys::highScore("Game"))) << describe(atGameOver);
-
-    const StoredValues reopened = game.closeAndReopen();
-    EXPECT_EQ(describe(reopened), describe(atGameOver)) << "the file must hold what the game had stored";
-    EXPECT_EQ(game.bootLog().count("cannot"), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(WindowLifecycle, AwayFromTheGame, testing::ValuesIn(awayEvents),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // SDL reports one departure several ways, and a flaky window manager may
 // flap focus every frame; none of it may break the run or its records.
 TEST(WindowLifecycle, FocusFlappingEveryFrameLosesNothing) {
