@@ -15,8 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/engine/engine.h"
-#include "core/message/reflect.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 
 namespace {
 // Every allocation through operator new in this program; single-threaded.

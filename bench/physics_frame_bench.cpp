@@ -18,7 +18,7 @@
 #include "core/modules/standard_modules.h"
 #include "core/render/camera.h"
 #include "core/render/sprite_renderer.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 
 namespace {
 

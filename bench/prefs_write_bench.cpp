@@ -16,9 +16,8 @@
 #include <unistd.h>
 
 #include "core/engine/engine.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/prefs/sqlite_pref_store.h"
-#include "core/scene/component_fields.h"
 
 namespace {
 

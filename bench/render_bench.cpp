@@ -7,7 +7,7 @@
 
 #include "core/render/camera.h"
 #include "core/render/render_system.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "game_bench_support.h"
 
 namespace {

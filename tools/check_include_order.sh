@@ -30,7 +30,7 @@ levels=(
   "core/device"
   "core/host"
   "core/input"
-  "core/routine core/message core/object core/scene core/engine"  # the kernel
+  "core/routine core/message core/reflect core/object core/scene core/engine"  # the kernel
   "core/physics"
   "core/anim"
   "core/audio"

@@ -6,7 +6,7 @@
 
 #include "ads/advertising_system.h"
 #include "core/engine/engine.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "core/scene/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_text.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/ref.h"
 
 namespace core {

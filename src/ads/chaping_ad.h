@@ -4,7 +4,7 @@
 // manager in charge turns the request into a native ad on OPPO.
 #pragma once
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 class chapingAD : public core::Component {
 public:

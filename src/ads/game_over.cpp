@@ -2,7 +2,7 @@
 
 #include "ads/ad_empty.h"
 #include "core/engine/engine.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 
 void GameOver::describe(core::TypeBuilder<GameOver>& t) { t.name("GameOver"); }
 

@@ -5,7 +5,7 @@
 // ad manager the channel is unknown and the object stays.
 #pragma once
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/ref.h"
 
 class plat : public core::Component {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 class UIListener : public core::Component {
 public:

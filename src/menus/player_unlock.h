@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/object/ref.h"
-#include "core/scene/field_codec.h"
+#include "core/reflect/field_codec.h"
 
 namespace Pillarleap::Types {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 namespace Pillarleap {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/audio/audio_clip.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/scene/asset_ref.h"
 
 namespace Pillarleap {

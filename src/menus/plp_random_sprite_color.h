@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/math/vec.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 namespace Pillarleap {
 

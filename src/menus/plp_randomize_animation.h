@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/math/vec.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 namespace Pillarleap {
 

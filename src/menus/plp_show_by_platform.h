@@ -6,7 +6,7 @@
 // data made it.
 #pragma once
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 namespace Pillarleap {
 

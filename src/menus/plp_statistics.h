@@ -3,7 +3,7 @@
 // starts. It only reads the preference store, and only once.
 #pragma once
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 class PLPStatistics : public core::Component {
 public:

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/render/sprite.h"
 #include "core/scene/asset_ref.h"
 #include "progress/stored_keys.h"

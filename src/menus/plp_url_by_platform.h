@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 namespace Pillarleap {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/component.h"
 #include "core/object/ref.h"
 

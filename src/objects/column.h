@@ -10,7 +10,7 @@
 #include "core/physics/collider_2d.h"
 
 #include "core/math/vec.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/component.h"
 #include "core/object/ref.h"
 #include "core/sleep/tree_sleep.h"

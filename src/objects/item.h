@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/audio/audio_clip.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/component.h"
 #include "core/scene/asset_ref.h"
 #include "core/scene/template_ref.h"

@@ -16,7 +16,7 @@
 
 #include "core/anim/animation_clip.h"
 #include "core/audio/audio_clip.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/component.h"
 #include "core/object/ref.h"
 #include "core/render/particle_system.h"

@@ -20,7 +20,7 @@
 
 #include "core/audio/audio_clip.h"
 #include "core/math/vec.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/component.h"
 #include "core/object/ref.h"
 #include "core/routine/routine.h"

@@ -1,6 +1,6 @@
 #include "play/play_records.h"
 
-#include "core/scene/field_codec.h"
+#include "core/reflect/field_codec.h"
 
 namespace Pillarleap::Types {
 

@@ -10,7 +10,7 @@
 #include "core/random/random.h"
 #include "core/render/render_system.h"
 #include "core/render/sprite.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "core/scene/scene_manager.h"
 #include "core/ui/ui_image.h"
 #include "menu_test_support.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "play/play_test_scene.h"
 
 using play_testing::PlayerTestAccess;

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/message/type_info.h"
+#include "core/reflect/type_info.h"
 #include "core/scene/scene_manager.h"
 #include "reliability/stored_game.h"
 

@@ -1,7 +1,7 @@
 #include "support/probe.h"
 
 #include "core/engine/engine.h"
-#include "core/scene/component_types.h"
+#include "core/reflect/component_types.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 namespace testing_support {
 

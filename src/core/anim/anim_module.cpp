@@ -6,7 +6,7 @@
 #include "core/anim/animation_clip.h"
 #include "core/anim/animation_system.h"
 #include "core/engine/engine.h"
-#include "core/scene/component_types.h"
+#include "core/reflect/component_types.h"
 
 namespace core {
 

@@ -25,7 +25,7 @@
 
 #include "core/anim/animation_clip.h"
 #include "core/anim/animation_state.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/scene/asset_ref.h"
 
 namespace core {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/scene/field_codec.h"
+#include "core/reflect/field_codec.h"
 
 namespace core {
 

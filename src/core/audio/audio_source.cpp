@@ -2,7 +2,7 @@
 
 #include "core/audio/audio_module.h"
 #include "core/engine/engine.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 
 namespace core {
 

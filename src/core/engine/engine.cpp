@@ -9,12 +9,12 @@
 #include <fmt/format.h>
 
 #include "core/data/data_files.h"
-#include "core/message/type_info.h"
+#include "core/reflect/type_info.h"
 #include "core/message/value.h"
 #include "core/object/component.h"
 #include "core/object/scene_object.h"
 #include "core/scene/assets.h"
-#include "core/scene/component_types.h"
+#include "core/reflect/component_types.h"
 #include "core/scene/scene_loader.h"
 #include "core/scene/scene_manager.h"
 #include "core/scene/templates.h"

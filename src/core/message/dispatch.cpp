@@ -6,7 +6,7 @@
 
 #include "core/engine/engine.h"
 #include "core/log/log.h"
-#include "core/message/type_info.h"
+#include "core/reflect/type_info.h"
 #include "core/object/scene_object.h"
 #include "core/util/invariant.h"
 #include "core/scene/scene.h"

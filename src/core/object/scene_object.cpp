@@ -8,7 +8,7 @@
 
 #include "core/engine/engine.h"
 #include "core/log/log.h"
-#include "core/message/type_info.h"
+#include "core/reflect/type_info.h"
 #include "core/scene/scene.h"
 #include "core/util/invariant.h"
 

@@ -185,7 +185,7 @@ public:
             if (auto* t = child->getComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    // Defined in core/scene/component_fields.h (building T's table reads its settings' codecs).
+    // Defined in core/reflect/reflect.h, which every component header includes for its describe.
     template <class T>
     T& addComponent();
     // Adds a component of a reflected type; it wakes at once when the object is live and active.

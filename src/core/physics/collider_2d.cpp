@@ -10,7 +10,7 @@
 
 #include "core/engine/engine.h"
 #include "core/log/log.h"
-#include "core/message/type_info.h"
+#include "core/reflect/type_info.h"
 #include "core/object/scene_object.h"
 #include "core/physics/physics_system.h"
 

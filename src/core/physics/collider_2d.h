@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/math/vec.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/component.h"
 
 class b2Fixture;

@@ -7,7 +7,7 @@
 #include "core/physics/circle_collider_2d.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
-#include "core/scene/component_types.h"
+#include "core/reflect/component_types.h"
 
 namespace core {
 

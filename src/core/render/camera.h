@@ -9,7 +9,7 @@
 #pragma once
 
 #include "core/math/vec.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/render/bounds.h"
 #include "core/render/render_device.h"
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/random/random.h"
 #include "core/render/world_renderer.h"
 

@@ -7,7 +7,7 @@
 #include "core/render/render_system.h"
 #include "core/render/sprite.h"
 #include "core/render/sprite_renderer.h"
-#include "core/scene/component_types.h"
+#include "core/reflect/component_types.h"
 
 namespace core {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/anim/animated.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/render/sprite.h"
 #include "core/render/world_renderer.h"
 #include "core/scene/asset_ref.h"

@@ -13,7 +13,7 @@
 
 #include "core/data/data_files.h"
 #include "core/scene/asset_ref.h"
-#include "core/scene/field_codec.h"
+#include "core/reflect/field_codec.h"
 
 namespace core {
 

@@ -1,7 +1,7 @@
 // What a type's own header needs to give it a codec (a FieldCodec
 // specialisation declared there, defined in its .cpp) or to describe a record
 // (`void describe(RecordFields<R>&)`), without the JSON library. The codecs
-// themselves, and reading with them, are in core/scene/field_codec.h.
+// themselves, and reading with them, are in core/reflect/field_codec.h.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

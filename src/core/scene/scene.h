@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/math/vec.h"
-#include "core/message/type_info.h"
+#include "core/reflect/type_info.h"
 #include "core/object/scene_object.h"
 #include "core/util/string_hash.h"
 

@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine.h"
-#include "core/message/type_info.h"
-#include "core/scene/component_types.h"
-#include "core/scene/field_codec.h"
+#include "core/reflect/type_info.h"
+#include "core/reflect/component_types.h"
+#include "core/reflect/field_codec.h"
 #include "core/scene/load_context.h"
 #include "core/scene/scene.h"
 #include "core/scene/template.h"

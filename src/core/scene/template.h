@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/scene/field_codec.h"
+#include "core/reflect/field_codec.h"
 #include "core/scene/template_ref.h"
 
 namespace core {

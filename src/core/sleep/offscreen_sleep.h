@@ -28,7 +28,7 @@
 
 #include "core/engine/engine.h"
 #include "core/math/vec.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/component.h"
 #include "core/render/bounds.h"
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "core/object/scene_object.h"
-#include "core/scene/field_codec.h"
+#include "core/reflect/field_codec.h"
 
 namespace core {
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "core/ui/ui_system.h"
 
 namespace core {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/ui/click_message.h"
 #include "core/ui/ui_event.h"
 

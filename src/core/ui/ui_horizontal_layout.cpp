@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/object/scene_object.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "core/ui/ui_rect.h"
 
 namespace core {

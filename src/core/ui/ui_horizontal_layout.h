@@ -9,7 +9,7 @@
 // drawing, from the children's `size`, so it follows any change at once.
 #pragma once
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 namespace core {
 

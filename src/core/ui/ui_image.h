@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/anim/animated.h"
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/render/sprite.h"
 #include "core/scene/asset_ref.h"
 #include "core/ui/ui_graphic.h"

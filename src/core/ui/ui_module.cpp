@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/engine/engine.h"
-#include "core/scene/component_types.h"
+#include "core/reflect/component_types.h"
 #include "core/ui/canvas.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_horizontal_layout.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/render/render_device.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "core/ui/ui_system.h"
 
 namespace core {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/object/scene_object.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 
 namespace core {
 

@@ -35,7 +35,7 @@
 // the element is laid out by its anchors as if this component were absent.
 #pragma once
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 #include "core/object/ref.h"
 #include "core/render/camera.h"
 #include "core/ui/ui_layout.h"

@@ -9,8 +9,8 @@
 #include "core/anim/animated.h"
 #include "core/anim/animation.h"
 #include "core/anim/animation_system.h"
-#include "core/scene/component_fields.h"
-#include "core/scene/component_types.h"
+#include "core/reflect/reflect.h"
+#include "core/reflect/component_types.h"
 #include "core/scene/scene_manager.h"
 #include "support/test_engine.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/audio/audio_module.h"
 #include "core/audio/audio_source.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "core/scene/scene_manager.h"
 #include "support/test_engine.h"
 

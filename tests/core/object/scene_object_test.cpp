@@ -4,8 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/message/reflect.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;

@@ -1,7 +1,7 @@
 // The orthographic camera: its mapping between world and output pixels, the
 // choice of main camera, and a view that follows its object.
 #include "core/render/camera.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 
 #include <gtest/gtest.h>
 

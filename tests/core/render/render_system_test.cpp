@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/render/png_file.h"
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "core/scene/scene_manager.h"
 #include "render_world_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/scene/component_types.h"
+#include "core/reflect/component_types.h"
 #include "core/scene/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_module.h"

@@ -16,7 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/message/message_name.h"
-#include "core/message/param_traits.h"
+#include "core/reflect/param_traits.h"
 #include "core/message/value.h"
 #include "core/object/component.h"
 #include "core/util/string_hash.h"

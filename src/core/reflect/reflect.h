@@ -30,14 +30,18 @@
 #include <typeinfo>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
-#include "core/message/enum_names.h"
-#include "core/message/param_traits.h"
-#include "core/message/type_info.h"
 #include "core/message/value.h"
 #include "core/object/component.h"
 #include "core/object/scene_object.h"
+#include "core/reflect/enum_names.h"
+#include "core/reflect/field_codec.h"
+#include "core/reflect/param_traits.h"
+#include "core/reflect/type_info.h"
 #include "core/routine/routine.h"
+#include "core/scene/assets.h"
+#include "core/scene/load_context.h"
 
 namespace core {
 
@@ -66,7 +70,7 @@ public:
     }
 
     // A setting of the class, read from scene data by FieldCodec<M>. Defined
-    // in core/scene/component_fields.h, where the codecs are: include it in
+    // in core/reflect/reflect.h, where the codecs are: include it in
     // the file that defines `describe` (or registers the class).
     template <class M>
     TypeBuilder& field(const char* name, M T::*member);
@@ -117,7 +121,7 @@ template <class T>
 concept Describable = requires(TypeBuilder<T>& b) { T::describe(b); };
 
 // The reflection table of component class T, built on first use; the file
-// that builds it sees core/scene/component_fields.h (T's settings).
+// that builds it sees core/reflect/reflect.h (T's settings).
 template <class T>
 const TypeInfo& typeInfoOf() {
     static const TypeInfo info = [] {
@@ -130,6 +134,41 @@ const TypeInfo& typeInfoOf() {
         return i;
     }();
     return info;
+}
+
+// How a component class's settings are read from scene data: the bodies of
+// TypeBuilder::field, here with the declarations so that wherever a
+// `describe` is compiled (in its class or in a .cpp) they are at hand.
+// Settings naming an asset (AssetRef) or a template read through the codecs
+// included above; a setting whose type has a codec of its own module
+// (ClickMessage, a sprite) has it in that type's header.
+template <class T>
+template <class M>
+TypeBuilder<T>& TypeBuilder<T>::field(const char* name, M T::*member) {
+    info_.fields.push_back({name, [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                                FieldCodec<M>::read(j, static_cast<T&>(c).*member, ctx);
+                            }});
+    return *this;
+}
+
+template <class T>
+template <class M>
+TypeBuilder<T>& TypeBuilder<T>::field(const char* name, M T::*member, FieldRule<M> rule) {
+    info_.fields.push_back({name, [member, rule](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                                M value = static_cast<T&>(c).*member;
+                                const std::size_t before = ctx.errors().size();
+                                FieldCodec<M>::read(j, value, ctx);
+                                if (ctx.errors().size() != before) return;
+                                if (rule.holds(value)) static_cast<T&>(c).*member = std::move(value);
+                                else ctx.expected(rule.expected, j);
+                            }});
+    return *this;
+}
+
+// Building T's table runs its `describe`, and with it the field bodies above.
+template <class T>
+T& SceneObject::addComponent() {
+    return static_cast<T&>(addComponent(typeInfoOf<T>()));
 }
 
 }  // namespace core

@@ -1,8 +1,8 @@
-#include "core/message/type_info.h"
+#include "core/reflect/type_info.h"
 
 #include <fmt/format.h>
 
-#include "core/message/reflect.h"
+#include "core/reflect/reflect.h"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "core/scene/field_codec.h"
+#include "core/reflect/field_codec.h"
 
 #include <cstdlib>
 

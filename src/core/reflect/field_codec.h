@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/math/vec.h"
-#include "core/message/enum_names.h"
+#include "core/reflect/enum_names.h"
 #include "core/object/component.h"
 #include "core/object/ref.h"
 #include "core/object/scene_object.h"
@@ -206,7 +206,7 @@ struct FieldCodec<R> {
     }
 };
 
-// Enumerations read from their names (see core/message/enum_names.h).
+// Enumerations read from their names (see core/reflect/enum_names.h).
 template <class E>
     requires std::is_enum_v<E> && requires { EnumNames<E>::values; }
 struct FieldCodec<E> {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/scene/component_fields.h"
+#include "core/reflect/reflect.h"
 #include "core/util/string_hash.h"
 
 namespace core {
