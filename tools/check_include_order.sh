@@ -6,8 +6,9 @@
 # itself. A folder of src/ or src/core/ that is not in the order fails too:
 # place it where its includes put it.
 #   bash tools/check_include_order.sh      exit 0 when every include goes down
+#   bash tools/check_include_order.sh DIR  the same for the tree at DIR (its src/)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 # Lowest first, one level a line. Small services; the kernel; the facilities
 # built on it, each above what it uses; the file that assembles the standard

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The include-order check checked: it passes on the tree as it is, and fails
+# on a copy with one include planted that reaches up (from the kernel into a
+# system above it, and from a system into one above it), naming the file,
+# the line and both folders.
+#   bash tests/tools/include_order_check_test.sh
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+check="$root/tools/check_include_order.sh"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+bash "$check" "$root" >/dev/null || { echo "the check fails on the tree itself"; exit 1; }
+
+status=0
+plant() {  # plant FILE INCLUDE WORDS...: the check must fail naming FILE and each of WORDS
+  local file=$1 include=$2
+  shift 2
+  rm -rf "$work/tree" && mkdir -p "$work/tree" && cp -r "$root/src" "$work/tree/src"
+  printf '#include "%s"\n' "$include" >>"$work/tree/$file"
+  local out
+  if out=$(bash "$check" "$work/tree" 2>&1); then
+    echo "FAIL: an include of $include planted in $file passed the check"
+    status=1
+    return
+  fi
+  for word in "$file" "$@"; do
+    if ! grep -qF -- "$word" <<<"$out"; then
+      echo "FAIL: the check's report on $include in $file does not say \"$word\":"
+      echo "$out"
+      status=1
+    fi
+  done
+}
+
+# Each a file and an include above it, then what the report must say.
+plant src/core/engine/engine.cpp core/physics/physics_system.h "core/engine may not include core/physics"
+plant src/core/routine/routine.cpp core/ui/ui_system.h "core/routine may not include core/ui"
+plant src/core/physics/physics_system.cpp core/render/render_system.h "core/physics may not include core/render"
+plant src/core/log/log.cpp core/scene/scene.h "core/log may not include core/scene"
+plant src/play/game_controller.cpp game/game_session.h "play may not include game"
+
+[ "$status" -eq 0 ] && echo "the include-order check fails on every planted include that reaches up"
+exit "$status"
