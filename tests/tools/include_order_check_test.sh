@@ -13,10 +13,11 @@ trap 'rm -rf "$work"' EXIT
 bash "$check" "$root" >/dev/null || { echo "the check fails on the tree itself"; exit 1; }
 
 status=0
+mkdir -p "$work/tree" && cp -r "$root/src" "$work/tree/src"
 plant() {  # plant FILE INCLUDE WORDS...: the check must fail naming FILE and each of WORDS
   local file=$1 include=$2
   shift 2
-  rm -rf "$work/tree" && mkdir -p "$work/tree" && cp -r "$root/src" "$work/tree/src"
+  cp "$root/$file" "$work/tree/$file"  # the file as it is, then the one planted include
   printf '#include "%s"\n' "$include" >>"$work/tree/$file"
   local out
   if out=$(bash "$check" "$work/tree" 2>&1); then
@@ -31,6 +32,7 @@ plant() {  # plant FILE INCLUDE WORDS...: the check must fail naming FILE and ea
       status=1
     fi
   done
+  cp "$root/$file" "$work/tree/$file"
 }
 
 # Each a file and an include above it, then what the report must say.
