@@ -80,7 +80,10 @@ Launch launchFor(const Options& o) {
         core::Log& log = *launch.bootLog;
         s.prefs = o.prefs.empty() ? core::SqlitePrefStore::openDefault(log, s.identity.storeNames()) : core::SqlitePrefStore::open(o.prefs, log);
     }
-    launch.limits = {o.seconds, o.frames, o.screenshot, o.record};
+    launch.limits.seconds = o.seconds;
+    launch.limits.frames = o.frames;
+    launch.limits.screenshot = o.screenshot;
+    launch.limits.record = o.record;
     return launch;
 }
 

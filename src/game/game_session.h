@@ -125,6 +125,9 @@ struct RunLimits {
     int frames = 0;          // 0: no frame limit (a window runs until closed)
     std::string screenshot;  // a headless run's last picture, as PNG
     std::string record;      // where the recording goes, when one is made
+    // Who drives a window's frames: a loop until the window closes when
+    // empty; a web page hands them to its animation frames (and never returns).
+    std::function<void(const std::function<bool()>& frame)> driveFrames;
 };
 
 class GameSession {

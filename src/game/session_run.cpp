@@ -80,29 +80,34 @@ int GameSession::runWindow(const RunLimits& limits) {
     auto& device = engine.system<core::RenderSystem>()->device();
     engine.setRendering(true);
     const auto wallStart = std::chrono::steady_clock::now();
-    const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    [[maybe_unused]] const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(engine.fixedFrameTime()));
-    auto due = wallStart;
+    [[maybe_unused]] auto due = wallStart;  // the web build paces by the page instead
     Uint64 last = SDL_GetPerformanceCounter();
     core::FramePacer pacer(device.refreshRate());
     std::uint64_t frames = 0;
-    while (players_.replayer ? events.pumpQuitOnly() : events.pump()) {
-        if (players_.replayer && players_.replayer->finished()) break;
-        if (limits.frames > 0 && frames >= static_cast<std::uint64_t>(limits.frames)) break;
+    // One frame: false once the window is to close.
+    auto frame = [&]() -> bool {
+        if (!(players_.replayer ? events.pumpQuitOnly() : events.pump())) return false;
+        if (players_.replayer && players_.replayer->finished()) return false;
+        if (limits.frames > 0 && frames >= static_cast<std::uint64_t>(limits.frames)) return false;
         players_.beforeFrame();
         if (fixed) {
             engine.step(1);
+#ifndef __EMSCRIPTEN__
             // Paced to the fixed frame time; a frame that ran late is not caught up.
             due += frameTime;
             const auto now = std::chrono::steady_clock::now();
             if (due > now) std::this_thread::sleep_until(due);
             else due = now;
+#endif
         } else {
             pacer.beginFrame(std::chrono::steady_clock::now());
             const Uint64 now = SDL_GetPerformanceCounter();
             const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
             last = now;
             engine.frame(dt);
+#ifndef __EMSCRIPTEN__
             const bool idle = !engine.applicationFocused() || engine.time().timeScale() == 0;
             const core::FramePacer::Wait wait = pacer.next(idle);
             std::this_thread::sleep_until(wait.sleepUntil);
@@ -111,8 +116,18 @@ int GameSession::runWindow(const RunLimits& limits) {
             if (listen > listen.zero() &&
                 SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(listen).count())))
                 events.handle(e);
+#endif
         }
         ++frames;
+        return true;
+    };
+    if (limits.driveFrames) {
+        // Handed to whoever owns the thread (a web page's animation frames);
+        // it may never return, and what `frame` refers to stays alive.
+        limits.driveFrames(frame);
+    } else {
+        while (frame()) {
+        }
     }
     if (!fixed) return 0;
     return finishRun(limits, frames, secondsSince(wallStart), true);
