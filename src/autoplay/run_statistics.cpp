@@ -29,6 +29,7 @@ void RunStatistics::observe(core::SceneObject& target, std::string_view message)
     else if (message == "PerfectLanding") ++stats_.perfectLandings;
     else if (message == "GameOver" && toController) {
         ++stats_.deaths;
+        ++stats_.levelDeaths[levelRow()];
         endRun();
     } else if (message == "NotDead") {
         ++stats_.continuesUsed;
@@ -76,6 +77,7 @@ void RunStatistics::endFrame() {
     }
     auto* controller = object->getComponent<PLPGameController>();
     if (!controller) return;
+    if (alive_) stats_.levelSeconds[levelRow()] += engine_.time().deltaTime();
     stats_.score = controller->score;
     stats_.bestScore = std::max(stats_.bestScore, stats_.score);
     // Every level-up adds the same step to the moving-column chance, without
@@ -83,8 +85,36 @@ void RunStatistics::endFrame() {
     if (movingChanceStep_ > 0)
         stats_.level =
             1 + static_cast<int>(std::lround((controller->movingColumnChance - startMovingChance_) / movingChanceStep_));
-    stats_.bestLevel = std::max(stats_.bestLevel, stats_.level);
+    while (stats_.bestLevel < stats_.level) {
+        ++stats_.bestLevel;
+        if (stats_.bestLevel <= RunStats::levelRows) stats_.levelReachedAt.push_back(engine_.time().timeSinceStart());
+    }
 }
+
+std::size_t RunStatistics::levelRow() const {
+    return static_cast<std::size_t>(std::clamp(stats_.level, 1, RunStats::levelRows) - 1);
+}
+
+namespace {
+
+template <typename T>
+std::string jsonList(const std::vector<T>& values, const char* format) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ", ";
+        out += fmt::format(fmt::runtime(format), values[i]);
+    }
+    return out + "]";
+}
+
+// Levels past the highest one lived at say nothing: they are left off.
+template <typename T>
+std::vector<T> upToLevel(const std::vector<T>& values, int bestLevel) {
+    const std::size_t n = std::min(values.size(), static_cast<std::size_t>(std::clamp(bestLevel, 1, RunStats::levelRows)));
+    return std::vector<T>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
 
 std::vector<double> RunStatistics::runSeconds() const {
     std::vector<double> runs = finishedRuns_;
@@ -108,10 +138,12 @@ std::string RunStatistics::json(std::uint64_t frames, double simulatedSeconds, d
     return fmt::format(
         R"({{"score": {}, "bestScore": {}, "level": {}, "bestLevel": {}, "landings": {}, "perfectLandings": {}, )"
         R"("deaths": {}, "continuesUsed": {}, "restarts": {}, "columnsCreated": {}, "jumps": {}, "runs": {}, )"
-        R"("runSecondsMedian": {:.3f}, "runSecondsMax": {:.3f}, "frames": {}, "simulatedSeconds": {:.3f}, )"
-        R"("wallSeconds": {:.3f}}})",
+        R"("runSecondsMedian": {:.3f}, "runSecondsMax": {:.3f}, "levelSeconds": {}, "levelDeaths": {}, )"
+        R"("levelReachedAt": {}, "frames": {}, "simulatedSeconds": {:.3f}, "wallSeconds": {:.3f}}})",
         s.score, s.bestScore, s.level, s.bestLevel, s.landings, s.perfectLandings, s.deaths, s.continuesUsed,
-        s.restarts, s.columnsCreated, s.jumps, runs.size(), median, longest, frames, simulatedSeconds, wallSeconds);
+        s.restarts, s.columnsCreated, s.jumps, runs.size(), median, longest,
+        jsonList(upToLevel(s.levelSeconds, s.bestLevel), "{:.3f}"), jsonList(upToLevel(s.levelDeaths, s.bestLevel), "{}"),
+        jsonList(s.levelReachedAt, "{:.3f}"), frames, simulatedSeconds, wallSeconds);
 }
 
 }  // namespace Pillarleap

@@ -42,6 +42,14 @@ struct RunStats {
     int bestScore = 0;        // the best score of any scene
     int level = 1;            // the level of the scene in progress
     int bestLevel = 1;        // the highest level any scene reached
+    // By level, from level 1; the last row also holds every level above it
+    // (levelRows levels in all). Game seconds lived at the level, deaths at
+    // it, and the game seconds since the first frame when a scene first
+    // reached it (only levels reached have one).
+    static constexpr int levelRows = 40;
+    std::vector<double> levelSeconds = std::vector<double>(levelRows, 0.0);
+    std::vector<int> levelDeaths = std::vector<int>(levelRows, 0);
+    std::vector<double> levelReachedAt{0.0};
 };
 
 class RunStatistics final : public core::EngineSystem {
@@ -69,6 +77,8 @@ private:
     void newScene(PLPGameController& controller);
     void beginRun();
     void endRun();
+    // The row of RunStats' by-level figures for the level in progress.
+    std::size_t levelRow() const;
 
     core::Engine& engine_;
     RunStats stats_;

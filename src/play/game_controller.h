@@ -73,6 +73,7 @@ public:
         t.field("gameOverCanvas", &PLPGameController::gameOverCanvas);
         t.field("mainMenuLevelName", &PLPGameController::mainMenuLevelName);
         t.field("soundLevelUp", &PLPGameController::soundLevelUp);
+        t.field("levelUpText", &PLPGameController::levelUpText);
         t.field("soundGameOver", &PLPGameController::soundGameOver);
         t.field("soundSourceTag", &PLPGameController::soundSourceTag);
         t.field("confirmButton", &PLPGameController::confirmButton);
@@ -131,6 +132,9 @@ public:
     core::ObjectRef gameOverCanvas;
     std::string mainMenuLevelName = "MainMenu";
     core::AssetRef<core::AudioClip> soundLevelUp;
+    // The level-up caption: put over the character at every level-up, like
+    // the bonus label (a child "Text" with a UI text, maybe an animation).
+    core::ObjectRef levelUpText;
     core::AssetRef<core::AudioClip> soundGameOver;
     std::string soundSourceTag = "GameController";
     std::string confirmButton = "Submit";
@@ -161,6 +165,8 @@ private:
     // Scoring (game_controller_scoring.cpp).
     void ChangeScore(core::SceneObject* landedObject);
     void SetScoreMultiplier(int setValue);
+    // Puts the level-up caption over the character with the level just reached.
+    void showLevelUp();
     // Puts the bonus label over the character with the points just earned.
     void showBonus(const core::SceneObject& player, int points);
 
@@ -196,6 +202,7 @@ private:
     int highScore = 0;
     int scoreMultiplier = 1;
     int levelProgress = 0;
+    int level = 1;  // the level shown by the level-up caption; 1 before the first level-up
     core::ObjectRef lastLandedObject;
     bool isGameOver = false;
     core::ObjectRef soundSource;

@@ -3,11 +3,14 @@
 #include "play/game_controller.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "core/anim/animation.h"
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
 #include "core/ui/ui_text.h"
+#include "play/scene_edits.h"
 
 namespace Pillarleap {
 
@@ -64,6 +67,17 @@ void PLPGameController::LevelUp() {
     columnHeightRange = range;
     movingColumnChance += increaseMovingColumnChance;
     if (core::AudioSource* audio = soundPlayer(); audio && soundLevelUp) audio->playOneShot(soundLevelUp);
+    if (level < std::numeric_limits<int>::max()) ++level;
+    showLevelUp();
+}
+
+void PLPGameController::showLevelUp() {
+    core::SceneObject* label = levelUpText.get();
+    core::SceneObject* player = character();
+    if (!label || !player) return;
+    label->setPosition(player->position());
+    if (auto* anim = label->getComponent<core::Animation>()) anim->play();
+    setTextAt(*label, "Text", "LEVEL " + core::formatInt(level) + "  升级");
 }
 
 }  // namespace Pillarleap
