@@ -26,8 +26,10 @@ import math
 import os
 import re
 import statistics
+import shutil
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKILLS = (0.5, 0.6, 0.7, 0.8, 0.9, 1.0)
@@ -170,6 +172,22 @@ class Tuning:
         return vy, vy / self.charge_speed, dx_per_frame, self.perfect / dx_per_frame
 
 
+def paced_copy(data, folder, name, level_every):
+    """A copy of the data whose play scene levels up every `level_every`
+    points: never (the largest int) to hold level 1, or 1 to level up at
+    every scoring landing and so reach the last level within a few jumps
+    from the same start as the shipped data."""
+    out = os.path.join(folder, name)
+    shutil.copytree(data, out)
+    path = os.path.join(out, "scenes", "Game.json")
+    scene = load_json(path)
+    c = find_component(scene.get("objects", []), "PLPGameController")[1]
+    c["levelUpEveryScore"] = level_every
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(scene, f, ensure_ascii=False, indent=1)
+    return out
+
+
 def bot_figures():
     """The person model's constants, as the bot's source states them."""
     try:
@@ -225,16 +243,32 @@ def main():
     bot = bot_figures()
     given = args.data and data
 
-    jobs = [(args.binary, given, s, SECONDS, n) for s in SKILLS for n in SEEDS]
-    jobs += [(args.binary, given, 0.5, FIRST, n) for n in SEEDS]
-    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        results = dict(zip(jobs, pool.map(run, jobs)))
+    heights_done, moving_done, end_heights = tuning.level_ups_to_last_change()
+    last_level = 1 + max(heights_done, moving_done)
+
+    scratch = tempfile.mkdtemp(prefix="tune-")
+    try:
+        held = {"first": paced_copy(data, scratch, "first", 2 ** 31 - 1),
+                "last": paced_copy(data, scratch, "last", 1)}
+        jobs = [(args.binary, given, s, SECONDS, n) for s in SKILLS for n in SEEDS]
+        jobs += [(args.binary, given, 0.5, FIRST, n) for n in SEEDS]
+        jobs += [(args.binary, held[h], s, SECONDS, n) for h in held for s in SKILLS for n in SEEDS]
+        with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            results = dict(zip(jobs, pool.map(run, jobs)))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    def held_hazard(h, skill):
+        # Only what was lived at the level held counts: for the last level,
+        # from the landing that reached it on.
+        rows_from = 0 if h == "first" else last_level - 1
+        r = [results[(args.binary, held[h], skill, SECONDS, n)] for n in SEEDS]
+        lived = sum(sum(x["levelSeconds"][rows_from:]) for x in r)
+        deaths = sum(sum(x["levelDeaths"][rows_from:]) for x in r)
+        return deaths / lived * 600 if lived > 0 else 0.0, lived, deaths
 
     def summaries(skill, seconds=SECONDS):
         return [results[(args.binary, given, skill, seconds, n)] for n in SEEDS]
-
-    heights_done, moving_done, end_heights = tuning.level_ups_to_last_change()
-    last_level = 1 + max(heights_done, moving_done)
 
     def reached(x, level):
         at = x.get("levelReachedAt", [])
@@ -268,10 +302,6 @@ def main():
             "byLevel": by_level,
         }
 
-    def hazard(skill, level):
-        secs, dead = rows[skill]["byLevel"].get(level, (0.0, 0))
-        return dead / secs * 600 if secs > 0 else None
-
     first = summaries(0.5, FIRST)
     first_landings = median([x["landings"] for x in first])
     first_lowest = min(x["landings"] for x in first)
@@ -285,8 +315,8 @@ def main():
 
     level2_in_time = sum(1 for t in rows[0.7]["level2"] if t <= 60)
     last_09 = median(rows[0.9]["last"])
-    h1, hend = hazard(0.8, 1), hazard(0.8, last_level)
-    ratio = hend / h1 if h1 and hend is not None else (math.inf if hend else 0.0)
+    h1, hend = held_hazard("first", 0.8)[0], held_hazard("last", 0.8)[0]
+    ratio = hend / h1 if h1 > 0 else (math.inf if hend > 0 else 0.0)
 
     def life_target(skill, lo, hi, unit="s"):
         life = rows[skill]["life"]
@@ -307,8 +337,8 @@ def main():
          f"({sum(1 for t in rows[0.9]['last'] if t < math.inf)} of {len(SEEDS)} seeds reach it)",
          180 <= last_09 <= 360),
         ("skill 1.0: no death in 20 seeds × 60 minutes", f"{rows[1.0]['deaths']} deaths", rows[1.0]["deaths"] == 0),
-        (f"skill 0.8: the hazard at level {last_level} (and above) at least 3× that of level 1",
-         f"{fmt(ratio, 2)}× ({fmt(hend or 0, 2)} against {fmt(h1 or 0, 2)} deaths / 10 min)", ratio >= 3),
+        (f"skill 0.8: the hazard at the last level (level {last_level}, held) at least 3× that of level 1 (held)",
+         f"{fmt(ratio, 2)}× ({fmt(hend, 2)} against {fmt(h1, 2)} deaths / 10 min)", ratio >= 3),
         ("a perfect landing allows at least ±2 frames of hold-time error at 60 fps (every case of the window table)",
          f"±{fmt(worst, 2)} frames (level jump of the typical gap: ±{fmt(frames, 2)})", worst >= 2),
         (f"skill 0.5: the first {FIRST} s still land a few columns (at least 3, median over the seeds)",
@@ -371,7 +401,21 @@ def main():
         f"columns come with the next column made, its new heights with the one after, so both are on screen "
         f"within a few jumps, and the caption over the character says the level as the level-up sound plays.")
     add("")
-    add("Deaths per 10 minutes lived at each level, all seeds together (levels from "
+    add("How deadly the first and the last level are, each played for the whole hour: level 1 in a copy of the "
+        "data whose level-ups never come, the last level in a copy that levels up at every scoring landing "
+        f"(so level {last_level} comes after {last_level - 1} landings; only the time from there on counts). "
+        "Deaths per 10 minutes lived and the mean life, 20 seeds × 60 minutes a cell:")
+    add("")
+    add("| level | " + " | ".join(f"skill {s:g}" for s in SKILLS) + " |")
+    add("|---|" + "---|" * len(SKILLS))
+    for h, label in (("first", "1"), ("last", f"{last_level} (last)")):
+        cells = []
+        for s in SKILLS:
+            hz, lived, deaths = held_hazard(h, s)
+            cells.append(f"{fmt(hz, 2)} ({life_text(lived, deaths)})")
+        add(f"| {label} | " + " | ".join(cells) + " |")
+    add("")
+    add("Deaths per 10 minutes lived at each level in the ordinary runs, all seeds together (levels from "
         f"{last_level} on are one row; a dash where a skill spent under a minute):")
     add("")
     show = [s for s in SKILLS if s < 1]

@@ -50,7 +50,7 @@ constexpr int learningJumps = 10;
 // the press: the error grows with its vertical speed and the lead time (hold
 // plus flight); this is the standard deviation as a share of the distance it
 // moves at that speed over that time.
-constexpr double movingErrorPerTravel = 0.35;
+constexpr double movingErrorPerTravel = 0.8;
 // A late start after a landing, between these many seconds uniformly (on top
 // of the moment the landing takes to settle), and a late answer to a pause or
 // game-over screen coming up.
