@@ -4,6 +4,7 @@
 // plays out as written; a recording that does not fit the game is refused
 // with one line saying why. And the bot's skill: 1 is the exact bot, lower
 // skill errs more, and its errors never touch the game's shared generator.
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,12 +256,12 @@ TEST(BotSkill, TheSameSeedPlaysTheSameClumsyRun) {
     EXPECT_NE(botRun(0.6, 3, 3600), botRun(0.6, 4, 3600)) << "the bot's errors come from its seed";
 }
 
-// Five minutes at each skill: the share of jumps that land falls with the
+// Ten minutes at each skill: the share of jumps that land falls with the
 // skill, and below 1 the bot misses (as people do).
 TEST(BotSkill, LowerSkillLandsFewerOfItsJumps) {
     double previous = 2;
     for (double skill : {1.0, 0.85, 0.6, 0.3}) {
-        const std::string s = botRun(skill, 3, 18000);
+        const std::string s = botRun(skill, 3, 36000);
         const int jumps = field(s, "jumps"), landings = field(s, "landings");
         ASSERT_GT(jumps, 0) << s;
         const double landed = static_cast<double>(landings) / jumps;
@@ -269,6 +270,50 @@ TEST(BotSkill, LowerSkillLandsFewerOfItsJumps) {
             EXPECT_GT(field(s, "deaths"), 0) << "skill " << skill << " never missed: " << s;
         }
         previous = landed;
+    }
+}
+
+// Skill is ordered: over the same seeds, each step down from 1 to 0.5 lives
+// shorter lives (seconds lived / deaths) and lands a smaller share of its
+// landings perfectly. The seed is the game's and the bot's, as --seed gives.
+TEST(BotSkill, EachStepDownLivesShorterAndLandsFewerPerfectly) {
+    struct Measured {
+        double lived = 0;
+        int deaths = 0, landings = 0, perfect = 0;
+        double life() const { return deaths ? lived / deaths : std::numeric_limits<double>::infinity(); }
+        double perfectShare() const { return landings ? static_cast<double>(perfect) / landings : 0; }
+    };
+    const int frames = 30 * 60 * 60;  // half an hour a seed
+    Measured above;
+    double aboveSkill = 0;
+    for (double skill : {1.0, 0.9, 0.8, 0.7, 0.6, 0.5}) {
+        Measured m;
+        for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+            ShippedGame game(PL_SOURCE_DATA, seed);
+            game.load("Game");
+            Pillarleap::AutoplayBot bot(game.engine(), Pillarleap::BotSettings{skill, seed});
+            for (int i = 0; i < frames; ++i) {
+                bot.beforeFrame();
+                game.engine().step(1);
+            }
+            const Pillarleap::RunStats& s = bot.stats();
+            for (double seconds : s.levelSeconds) m.lived += seconds;
+            m.deaths += s.deaths;
+            m.landings += s.landings;
+            m.perfect += s.perfectLandings;
+        }
+        if (skill == 1.0) {
+            EXPECT_EQ(m.deaths, 0) << "the exact bot lands every jump";
+            EXPECT_EQ(m.perfect, m.landings) << "the exact bot lands every jump perfectly";
+        } else {
+            EXPECT_LT(m.life(), above.life()) << "skill " << skill << " lives " << m.life() << " s a life, skill "
+                                              << aboveSkill << " " << above.life() << " s";
+            EXPECT_LT(m.perfectShare(), above.perfectShare())
+                << "skill " << skill << " lands " << m.perfectShare() << " perfectly, skill " << aboveSkill << " "
+                << above.perfectShare();
+        }
+        above = m;
+        aboveSkill = skill;
     }
 }
 

@@ -1,6 +1,6 @@
 // What the shipped play scene (data/scenes/Game.json) shows where the player
 // looks: the bonus label of a landing stands just above the character on
-// every window shape, and the game-over screen's "新纪录 NEW BEST" line shows
+// every window shape, a level-up's caption stands above it, and the game-over screen's "新纪录 NEW BEST" line shows
 // exactly when the run beat the scene's best score.
 #include <algorithm>
 #include <cmath>
@@ -132,6 +132,47 @@ TEST_P(BonusLabel, ALandingShowsItsPointsJustAboveTheCharacter) {
 INSTANTIATE_TEST_SUITE_P(WindowShapes, BonusLabel,
                          ::testing::Values(Shape{"Portrait", 1080, 1920}, Shape{"TallPortrait", 1080, 2400},
                                            Shape{"Landscape", 1920, 1080}, Shape{"UltraWide", 2560, 1080},
+                                           Shape{"FourThree", 1024, 768}),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+// A level-up is seen where the player looks: the caption with the level
+// reached pops up over the character, above the landing's bonus label, on
+// every window shape.
+class LevelUpCaption : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(LevelUpCaption, ALandingThatLevelsUpShowsTheLevelOverTheCharacter) {
+    const Shape& shape = GetParam();
+    PlayRun run(shape.width, shape.height);
+    EXPECT_EQ(run.g.textOf("GameCanvas/LevelUpLabel/Text"), "") << "no caption before a level-up";
+    run.controller().levelUpEveryScore = 1;  // every scoring landing levels up
+    const std::vector<core::SceneObject*> columns = run.columns();
+    ASSERT_GE(columns.size(), 3u);
+    for (int level : {2, 3}) {
+        run.dropOnto(*columns[static_cast<std::size_t>(level - 1)]);
+        int frames = 0;
+        const std::string caption = "LEVEL " + core::formatInt(level) + "  升级";
+        while (run.g.textOf("GameCanvas/LevelUpLabel/Text") != caption && frames++ < 120) run.g.step();
+        ASSERT_EQ(run.g.textOf("GameCanvas/LevelUpLabel/Text"), caption);
+        EXPECT_TRUE(run.g.find("GameCanvas/LevelUpLabel")->getComponent<core::Animation>()->isPlaying("levelPop"));
+        ASSERT_TRUE(run.standing(60));
+    }
+    run.g.step(24);  // the pop has settled to its full size
+    const core::Camera* camera = core::Camera::main(run.g.engine());
+    ASSERT_NE(camera, nullptr);
+    const core::Vec2 middle = camera->worldToScreen(run.player().position().xy());
+    const core::Rect caption = run.g.rectOf("GameCanvas/LevelUpLabel");
+    const core::Rect bonus = run.g.rectOf("GameCanvas/BonusLabel");
+    SCOPED_TRACE(::testing::Message() << "caption {" << caption.x << ", " << caption.y << ", " << caption.w << ", "
+                                      << caption.h << "}, bonus label {" << bonus.x << ", " << bonus.y << ", "
+                                      << bonus.w << ", " << bonus.h << "}, character at pixel (" << middle.x << ", "
+                                      << middle.y << ")");
+    EXPECT_LE(caption.y + caption.h, bonus.y + 0.5f) << "above the bonus label, not over it";
+    EXPECT_GE(caption.y, -0.01f) << "on screen";
+    EXPECT_TRUE(caption.x <= middle.x && middle.x <= caption.x + caption.w) << "not over the character";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowShapes, LevelUpCaption,
+                         ::testing::Values(Shape{"Portrait", 1080, 1920}, Shape{"Landscape", 1920, 1080},
                                            Shape{"FourThree", 1024, 768}),
                          [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
