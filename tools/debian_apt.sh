@@ -11,6 +11,9 @@
 #   debian_apt ARGS...         apt-get with that configuration
 #   debian_apt_update          apt-get update into DIR (signatures checked)
 #   debian_apt_download_dir D  make D a folder apt's sandbox user may write
+#   apt_install_missing PKG... install those of PKG not installed yet, with the
+#                              machine's own apt (lists updated first: a fresh
+#                              machine has none), sudo only when not root
 
 debian_apt_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
@@ -61,6 +64,20 @@ Dir::State::status "$dir/dpkg/status";
 Dir::Cache "$dir/cache";
 Acquire::Languages "none";
 EOF
+  # As root, apt fetches as its sandbox user _apt. Where that user cannot
+  # enter the folder (a checkout in root's own home, say), apt would fall back
+  # to root with a warning on every download: name root as the user instead,
+  # so that the fallback is this configuration's decision, said once here.
+  if [ "$(id -u)" -eq 0 ] && ! debian_apt_sandbox_reaches "$dir"; then
+    echo 'APT::Sandbox::User "root";' >>"$dir/apt.conf"
+    echo "debian_apt: apt's sandbox user _apt cannot enter $dir; downloads there run as root"
+  fi
+}
+
+# Whether apt's sandbox user exists and may enter the folders apt downloads into under DIR.
+debian_apt_sandbox_reaches() {
+  id _apt >/dev/null 2>&1 && command -v setpriv >/dev/null &&
+    setpriv --reuid=_apt --regid=nogroup --clear-groups test -x "$1/state/lists" -a -x "$1/cache/archives" 2>/dev/null
 }
 
 debian_apt() {
@@ -80,4 +97,19 @@ debian_apt_download_dir() {
   if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
     chown _apt "$1"
   fi
+}
+
+apt_install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  # Another apt (an unattended upgrade, a second script) may hold the lock a while.
+  local wait=(-o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }

@@ -12,8 +12,10 @@
 // A process can create one JVM only, so every test here shares it. The JVM
 // runs with -Xcheck:jni and its own output is captured: each test ends by
 // checking that the JVM had nothing to complain about (a call made with an
-// exception pending, local references piling up past their capacity).
+// exception pending, a reference of the wrong kind).
 #include "core/host/jni/jni_host_bridge.h"
+
+#include <jvmti.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -321,6 +323,70 @@ private:
     jclass type_ = nullptr;
 };
 
+// How many JNI local references the calling thread holds, counted by the
+// JVM's tool interface: its heap walk reports each local reference of each
+// thread as a root, tagged with its thread's tag.
+class LocalReferenceCounter {
+public:
+    explicit LocalReferenceCounter(JavaVM* vm) {
+        void* tools = nullptr;
+        if (vm == nullptr || vm->GetEnv(&tools, JVMTI_VERSION_1_2) != JNI_OK) {
+            why_ = "the JVM offers no tool interface (JVMTI 1.2)";
+            return;
+        }
+        jvmti_ = static_cast<jvmtiEnv*>(tools);
+        jvmtiCapabilities wanted{};
+        wanted.can_tag_objects = 1;
+        if (jvmti_->AddCapabilities(&wanted) != JVMTI_ERROR_NONE) {
+            why_ = "the JVM cannot tag objects in its live phase";
+            jvmti_ = nullptr;
+        }
+    }
+    LocalReferenceCounter(const LocalReferenceCounter&) = delete;
+    LocalReferenceCounter& operator=(const LocalReferenceCounter&) = delete;
+    ~LocalReferenceCounter() {
+        if (jvmti_ != nullptr) jvmti_->DisposeEnvironment();
+    }
+
+    bool ready() const { return jvmti_ != nullptr; }
+    const std::string& why() const { return why_; }
+
+    // The count, not including the one reference the count itself holds while it walks.
+    std::optional<long> held(JNIEnv* env) {
+        if (jvmti_ == nullptr) return std::nullopt;
+        jthread self = nullptr;
+        if (jvmti_->GetCurrentThread(&self) != JVMTI_ERROR_NONE || jvmti_->SetTag(self, threadTag) != JVMTI_ERROR_NONE) {
+            why_ = "could not tag the calling thread";
+            return std::nullopt;
+        }
+        jvmtiHeapCallbacks callbacks{};
+        callbacks.heap_reference_callback = &countLocal;
+        long count = 0;
+        const jvmtiError walked = jvmti_->FollowReferences(0, nullptr, nullptr, &callbacks, &count);
+        env->DeleteLocalRef(self);
+        if (walked != JVMTI_ERROR_NONE) {
+            why_ = "the heap walk failed";
+            return std::nullopt;
+        }
+        return count - 1;
+    }
+
+private:
+    static constexpr jlong threadTag = 0x706c6a6e69;
+
+    // Counts this thread's local references among the roots; follows nothing further.
+    static jint JNICALL countLocal(jvmtiHeapReferenceKind kind, const jvmtiHeapReferenceInfo* info, jlong, jlong,
+                                   jlong, jlong*, jlong*, jint, void* data) {
+        if (kind == JVMTI_HEAP_REFERENCE_JNI_LOCAL && info != nullptr && info->jni_local.thread_tag == threadTag) {
+            ++*static_cast<long*>(data);
+        }
+        return 0;
+    }
+
+    jvmtiEnv* jvmti_ = nullptr;
+    std::string why_;
+};
+
 bool waitForPending(const HostInbox& inbox, std::size_t count) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (inbox.pending() < count) {
@@ -520,17 +586,27 @@ TEST_F(JniHostBridgeTest, WiringThatCannotBeResolvedIsOneErrorAtSetUp) {
 }
 
 // Local references that outlive a call pile up on this thread, which never
-// returns to Java; -Xcheck:jni reports once they pass the frame's capacity.
+// returns to Java to free them. They are counted exactly, through the heap
+// walk of the JVM's tool interface (every local reference of every thread is
+// one of its roots), rather than read from a -Xcheck:jni warning, which JDKs
+// have dropped.
 TEST_F(JniHostBridgeTest, ManyCallsLeaveNoLocalReferenceBehind) {
+    LocalReferenceCounter references(testVm());
+    ASSERT_TRUE(references.ready()) << references.why();
+    const std::optional<long> before = references.held(env);
+    ASSERT_TRUE(before.has_value()) << references.why();
+
     env->PushLocalFrame(16);
-    for (int i = 0; i < 200; ++i) env->NewStringUTF("leak");
+    for (int i = 0; i < 5; ++i) env->NewStringUTF("leak");
+    EXPECT_EQ(references.held(env), *before + 5) << "the counter did not see a deliberate leak of five references";
     env->PopLocalFrame(nullptr);
-    ASSERT_THAT(JvmOutput::take(), HasSubstr("JNI local refs")) << "the leak detector did not see a deliberate leak";
+    ASSERT_EQ(references.held(env), before);
 
     auto unwired = make(activityClass, "lostActivity");
-    constexpr int rounds = 10000;
-    // Stops at the first report: a leaking build would otherwise print one per 33 references.
-    for (int i = 0; i < rounds && !JvmOutput::contains("JNI local refs"); ++i) {
+    const std::optional<long> wired = references.held(env);
+    ASSERT_TRUE(wired.has_value());
+    constexpr int rounds = 300;
+    for (int i = 0; i < rounds; ++i) {
         bridge->callVoid("showBanner");
         bridge->callVoid("logEvent", "奖励");
         bridge->callVoid("failHard");
@@ -539,10 +615,11 @@ TEST_F(JniHostBridgeTest, ManyCallsLeaveNoLocalReferenceBehind) {
         bridge->staticString("notAString");
         unwired->callVoid("showBanner");
     }
+    EXPECT_EQ(references.held(env), wired) << "calls that reached the host, failed or were refused left references";
     activity.callStatic("uninstall");
-    for (int i = 0; i < rounds && !JvmOutput::contains("JNI local refs"); ++i) bridge->callVoid("showBanner");
+    for (int i = 0; i < rounds; ++i) bridge->callVoid("showBanner");
     activity.callStatic("install");
-    EXPECT_THAT(JvmOutput::take(), Not(HasSubstr("JNI local refs")));
+    EXPECT_EQ(references.held(env), wired) << "calls without a current activity left references";
     EXPECT_TRUE(bridge->callVoid("showBanner"));
 }
 
