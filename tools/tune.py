@@ -464,9 +464,9 @@ def main():
         f"a novice, {b['releaseTimingCv'] * 20:g} % at 0.9; on a {hold:.2f} s hold that is "
         f"{b['releaseTimingCv'] * hold * 1000:.0f} ms and {b['releaseTimingCv'] * 0.2 * hold * 1000:.0f} ms.")
     add(f"- **Judging the gap.** The charge a gap needs is judged by eye: the aimed landing point is off by "
-        f"{b['aimErrorPerGap'] * 100:g} % × n of the gap (one standard deviation), in the range of Weber "
-        f"fractions for judged lengths and distances (a few per cent at best, more for untrained people "
-        f"judging a distance to be covered rather than compared).")
+        f"{b['aimErrorPerGap'] * 100:g} % × n of the gap (one standard deviation): Weber fractions for visual "
+        f"length are a few per cent (Teghtsoonian 1971), and a distance to be covered by a jump, judged "
+        f"against a charge, is judged worse than two lengths compared side by side.")
     add(f"- **Learning.** Over a scene's first {b['learningJumps']:g} jumps the mapping from hold to distance is "
         f"still being learnt: the gap error starts {1 + b['learningExtra']:g} times as large and falls "
         f"linearly to its settled size by jump {b['learningJumps']:g} (fast early gains, the power law of "
@@ -489,13 +489,14 @@ def main():
         f"attention slips and every error of that jump is {b['lapseFactor']:g} times as large. Rested adults "
         f"in the psychomotor vigilance task have a lapse (a response over 0.5 s) in about 1–2 % of trials "
         f"(Dinges & Powell 1985; Basner & Dinges 2011); a short game of one-button jumps is a lighter load, "
-        f"so the practised player's rate is lower. Lapses are no longer what kills a good player: timing "
-        f"and moving columns are.")
+        f"so the practised player's rate is lower: timing and moving columns, not lapses, are what end a "
+        f"good player's run.")
     add("")
     add("Gibbon, J. (1977) Scalar expectancy theory and Weber's law in animal timing. *Psychological Review* "
         "84, 279–325. — Grondin, S. (2010) Timing and time perception: a review of recent behavioral and "
         "neuroscience findings and theoretical directions. *Attention, Perception & Psychophysics* 72, 561–582. "
-        "— Wing, A. M. & Kristofferson, A. B. (1973) Response delays and the timing of discrete motor "
+        "— Teghtsoonian, R. (1971) On the exponents in Stevens's law and the constant in Ekman's law. "
+        "*Psychological Review* 78, 71–80. — Wing, A. M. & Kristofferson, A. B. (1973) Response delays and the timing of discrete motor "
         "responses. *Perception & Psychophysics* 14, 5–12. — Newell, A. & Rosenbloom, P. S. (1981) Mechanisms "
         "of skill acquisition and the law of practice. In *Cognitive Skills and Their Acquisition*. — Peterken, "
         "C., Brown, B. & Bowman, K. (1991) Predicting the future position of a moving target. *Perception* 20, "
