@@ -45,12 +45,22 @@ void RunStatistics::observe(core::SceneObject& target, std::string_view message)
 void RunStatistics::beginRun() {
     alive_ = true;
     runStart_ = engine_.time().timeSinceStart();
+    countedUntil_ = runStart_;
 }
 
 void RunStatistics::endRun() {
     if (!alive_) return;
+    countLevelTime();
     alive_ = false;
     finishedRuns_.push_back(engine_.time().timeSinceStart() - runStart_);
+}
+
+void RunStatistics::countLevelTime() {
+    // The seconds lived since last counted go to the level in progress, so
+    // the levels' seconds add up to the lives' exactly.
+    const double now = engine_.time().timeSinceStart();
+    stats_.levelSeconds[levelRow()] += now - countedUntil_;
+    countedUntil_ = now;
 }
 
 void RunStatistics::newScene(PLPGameController& controller) {
@@ -77,7 +87,7 @@ void RunStatistics::endFrame() {
     }
     auto* controller = object->getComponent<PLPGameController>();
     if (!controller) return;
-    if (alive_) stats_.levelSeconds[levelRow()] += engine_.time().deltaTime();
+    if (alive_) countLevelTime();
     stats_.score = controller->score;
     stats_.bestScore = std::max(stats_.bestScore, stats_.score);
     // Every level-up adds the same step to the moving-column chance, without

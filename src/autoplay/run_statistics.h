@@ -77,6 +77,8 @@ private:
     void newScene(PLPGameController& controller);
     void beginRun();
     void endRun();
+    // Adds the seconds lived since they were last counted to the level in progress.
+    void countLevelTime();
     // The row of RunStats' by-level figures for the level in progress.
     std::size_t levelRow() const;
 
@@ -88,6 +90,7 @@ private:
     float movingChanceStep_ = 0;
     bool alive_ = false;
     double runStart_ = 0;
+    double countedUntil_ = 0;  // game time up to which the lived seconds are in levelSeconds
     std::vector<double> finishedRuns_;
 };
 

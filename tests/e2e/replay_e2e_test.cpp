@@ -4,6 +4,7 @@
 // plays out as written; a recording that does not fit the game is refused
 // with one line saying why. And the bot's skill: 1 is the exact bot, lower
 // skill errs more, and its errors never touch the game's shared generator.
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -315,6 +316,33 @@ TEST(BotSkill, EachStepDownLivesShorterAndLandsFewerPerfectly) {
         above = m;
         aboveSkill = skill;
     }
+}
+
+// The figures by level are the run's own, split: their seconds are the
+// seconds lived, their deaths the deaths, and each level is reached after the
+// one before it.
+TEST(BotSkill, TheFiguresByLevelAddUpToTheRun) {
+    ShippedGame game(PL_SOURCE_DATA, 2);
+    game.load("Game");
+    Pillarleap::AutoplayBot bot(game.engine(), Pillarleap::BotSettings{0.8, 2});
+    for (int i = 0; i < 10 * 60 * 60; ++i) {
+        bot.beforeFrame();
+        game.engine().step(1);
+    }
+    const Pillarleap::RunStats& s = bot.stats();
+    ASSERT_GT(s.deaths, 0) << "ten minutes at skill 0.8 should see a death";
+    ASSERT_GT(s.bestLevel, 2);
+    double lived = 0, byLevel = 0;
+    for (double seconds : Pillarleap::RunStatistics::watch(game.engine()).runSeconds()) lived += seconds;
+    for (double seconds : s.levelSeconds) byLevel += seconds;
+    EXPECT_NEAR(byLevel, lived, 1e-3);
+    int deaths = 0;
+    for (int d : s.levelDeaths) deaths += d;
+    EXPECT_EQ(deaths, s.deaths);
+    ASSERT_EQ(s.levelReachedAt.size(), static_cast<std::size_t>(std::min(s.bestLevel, Pillarleap::RunStats::levelRows)));
+    EXPECT_EQ(s.levelReachedAt[0], 0.0);
+    for (std::size_t i = 1; i < s.levelReachedAt.size(); ++i)
+        EXPECT_GT(s.levelReachedAt[i], s.levelReachedAt[i - 1]) << "level " << i + 1;
 }
 
 }  // namespace
