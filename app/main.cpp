@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include "browser_loop.h"
 #include "command_line.h"
 #include "core/audio/audio_device.h"
 #include "core/data/data_files.h"
@@ -225,30 +226,35 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
     };
     engine.setRendering(true);
     const auto wallStart = std::chrono::steady_clock::now();
-    const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    [[maybe_unused]] const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(engine.fixedFrameTime()));
-    auto due = wallStart;
+    [[maybe_unused]] auto due = wallStart;  // the web build paces by the page instead
     Uint64 last = SDL_GetPerformanceCounter();
     core::FramePacer pacer(render->device().refreshRate());
     std::uint64_t frames = 0;
-    while (players.replayer ? pumpReplay() : pump.pump()) {
-        if (players.replayer && players.replayer->finished()) break;
-        if (o.frames > 0 && frames >= static_cast<std::uint64_t>(o.frames)) break;
+    // One frame: false once the window is to close.
+    auto frame = [&]() -> bool {
+        if (!(players.replayer ? pumpReplay() : pump.pump())) return false;
+        if (players.replayer && players.replayer->finished()) return false;
+        if (o.frames > 0 && frames >= static_cast<std::uint64_t>(o.frames)) return false;
         if (render->device().outputSize() != laidOut) layout();
         players.beforeFrame();
         if (fixed) {
             engine.step(1);
+#ifndef __EMSCRIPTEN__
             // Paced to the fixed frame time; a frame that ran late is not caught up.
             due += frameTime;
             const auto now = std::chrono::steady_clock::now();
             if (due > now) std::this_thread::sleep_until(due);
             else due = now;
+#endif
         } else {
             pacer.beginFrame(std::chrono::steady_clock::now());
             const Uint64 now = SDL_GetPerformanceCounter();
             const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
             last = now;
             engine.frame(dt);
+#ifndef __EMSCRIPTEN__
             const bool idle = !engine.applicationFocused() || engine.time().timeScale() == 0;
             const core::FramePacer::Wait wait = pacer.next(idle);
             std::this_thread::sleep_until(wait.sleepUntil);
@@ -257,9 +263,19 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
             if (listen > listen.zero() &&
                 SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(listen).count())))
                 pump.handle(e);
+#endif
         }
         ++frames;
+        return true;
+    };
+#ifdef __EMSCRIPTEN__
+    // The page's animation frames call it; this never returns, and what the
+    // frame uses stays alive.
+    app::runInBrowser(frame);
+#else
+    while (frame()) {
     }
+#endif
     if (!fixed) return 0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (!saveRecording(players, o, frames)) return 1;
