@@ -1,23 +1,38 @@
 #include "browser_loop.h"
 
+#include <cstdlib>
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
-#include <cstdlib>
+#include <limits>
+#include <string>
 #include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/engine/engine.h"
+#include "core/prefs/pref_store.h"
+#include "core/scene/scene.h"
+#include "core/scene/scene_manager.h"
+#include "play/game_controller.h"
 
 namespace app {
 
 namespace {
 
 std::function<bool()>* current = nullptr;
+core::Engine* answering = nullptr;
+unsigned long long framesShown = 0;
 
 void onAnimationFrame() {
     if (!(*current)()) {
         emscripten_cancel_main_loop();
-        // Tells the page the game has ended (its own message).
         EM_ASM({ if (Module.onGameEnded) Module.onGameEnded(); });
+        return;
     }
+    ++framesShown;
 }
 
 }  // namespace
@@ -32,5 +47,36 @@ void runInBrowser(std::function<bool()> frame) {
     std::abort();
 }
 
+void answerPage(core::Engine& engine) { answering = &engine; }
+
 }  // namespace app
+
+// {"scene": ..., "score": ... (null outside a play scene), "frames": ...}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pl_page_state() {
+    static std::string text;
+    if (!app::answering) return "{}";
+    core::Engine& engine = *app::answering;
+    std::string score = "null";
+    if (core::SceneObject* controller = engine.scene().findWithTag("GameController"))
+        if (auto* game = controller->getComponent<Pillarleap::PLPGameController>())
+            score = std::to_string(game->score);
+    nlohmann::json scene = engine.scenes().currentName();
+    text = fmt::format(R"({{"scene": {}, "score": {}, "frames": {}}})", scene.dump(), score, app::framesShown);
+    return text.c_str();
+}
+
+// The stored value of `key` as a number; NaN when the store has none.
+extern "C" EMSCRIPTEN_KEEPALIVE double pl_page_stored(const char* key, int isFloat) {
+    if (!app::answering || !key || !app::answering->prefs().hasKey(key)) return std::numeric_limits<double>::quiet_NaN();
+    auto& prefs = app::answering->prefs();
+    return isFloat ? static_cast<double>(prefs.getFloat(key, 0)) : static_cast<double>(prefs.getInt(key, 0));
+}
+
+#else
+
+namespace app {
+void runInBrowser(std::function<bool()>) { std::abort(); }
+void answerPage(core::Engine&) {}
+}  // namespace app
+
 #endif

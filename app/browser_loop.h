@@ -4,6 +4,10 @@
 
 #include <functional>
 
+namespace core {
+class Engine;
+}
+
 namespace app {
 
 // Calls `frame` once per animation frame of the page (the display's own
@@ -12,5 +16,11 @@ namespace app {
 // Does not return: the caller's stack, and everything `frame` refers to,
 // stay alive while the page runs. Only in the web build.
 [[noreturn]] void runInBrowser(std::function<bool()> frame);
+
+// Lets the page ask what the game shows (Module.pillarleapState(): the
+// scene, the running score, frames drawn) and what the store holds
+// (Module.pillarleapStored(key)), for its tests and its own messages.
+// `engine` must outlive the page's questions. Nothing outside the web build.
+void answerPage(core::Engine& engine);
 
 }  // namespace app

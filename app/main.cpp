@@ -21,6 +21,7 @@
 #include "core/debug/debug_overlay.h"
 #include "core/modules/standard_modules.h"
 #include "core/input/input_recording.h"
+#include "core/host/web_host_bridge.h"
 #include "core/input/sdl_event_pump.h"
 #include "core/prefs/sqlite_pref_store.h"
 #include "core/render/render_device.h"
@@ -313,6 +314,10 @@ int main(int argc, char** argv) {
     core::EngineConfig config;
     config.dataRoot = findData(o);
     config.seed = o.seed;
+#ifdef __EMSCRIPTEN__
+    // In a page, the host is the page's own (web/host.js); under Node there is none.
+    config.host = std::make_unique<core::WebHostBridge>();
+#endif
     auto bootLog = std::make_unique<core::Log>();
     if (replayed) config.prefs = Pillarleap::recordedStore(*replayed);
     // A headless or a bot's run keeps its records to itself unless a store
@@ -321,6 +326,7 @@ int main(int argc, char** argv) {
         config.prefs = o.prefs.empty() ? core::SqlitePrefStore::openDefault(*bootLog)
                                        : core::SqlitePrefStore::open(o.prefs, *bootLog);
     core::Engine engine(std::move(config));
+    app::answerPage(engine);
 
     for (const auto& e : engine.scenes().loadProject()) engine.log().error(e);
     if (engine.scenes().project().scenes.empty()) {

@@ -9,7 +9,7 @@
 # - OpenAL is emscripten's own (Web Audio); the extension header the audio
 #   device needs for its loopback look-ups is OpenAL Soft's, set beside
 #   emscripten's al.h and alc.h (it includes them by their bare names).
-add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine -Wno-dollar-in-identifier-extension)
 add_link_options(-fwasm-exceptions)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web/shims)
 
