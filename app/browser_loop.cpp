@@ -15,7 +15,10 @@
 #include "core/engine/engine.h"
 #include "core/prefs/pref_store.h"
 #include "core/scene/scene.h"
+#include "core/render/render_device.h"
+#include "core/render/render_system.h"
 #include "core/scene/scene_manager.h"
+#include "core/ui/ui_system.h"
 #include "play/game_controller.h"
 
 namespace app {
@@ -70,6 +73,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE double pl_page_stored(const char* key, int isFlo
     if (!app::answering || !key || !app::answering->prefs().hasKey(key)) return std::numeric_limits<double>::quiet_NaN();
     auto& prefs = app::answering->prefs();
     return isFloat ? static_cast<double>(prefs.getFloat(key, 0)) : static_cast<double>(prefs.getInt(key, 0));
+}
+
+// The middle of the UI element at `path` (root object name, then child
+// names, "/" between) in the page's CSS pixels, as {"x": .., "y": ..}; null
+// when it is not shown.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pl_page_where(const char* path) {
+    static std::string text;
+    text = "null";
+    if (!app::answering || !path) return text.c_str();
+    core::Engine& engine = *app::answering;
+    const std::string p(path);
+    const auto slash = p.find('/');
+    core::SceneObject* object = engine.scene().findRoot(p.substr(0, slash));
+    if (object && slash != std::string::npos) object = object->find(p.substr(slash + 1));
+    auto* ui = engine.system<core::UiSystem>();
+    auto* render = engine.system<core::RenderSystem>();
+    if (!object || !ui || !render) return text.c_str();
+    const core::Rect rect = ui->screenRectOf(*object);
+    if (rect.w <= 0 || rect.h <= 0) return text.c_str();
+    const float scale = render->device().pixelScale();
+    const core::Vec2 middle = rect.center();
+    text = fmt::format(R"({{"x": {:.1f}, "y": {:.1f}}})", middle.x / scale, middle.y / scale);
+    return text.c_str();
 }
 
 #else

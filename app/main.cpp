@@ -11,6 +11,9 @@
 #include <thread>
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fmt/format.h>
 
 #include "browser_loop.h"
@@ -317,6 +320,10 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     // In a page, the host is the page's own (web/host.js); under Node there is none.
     config.host = std::make_unique<core::WebHostBridge>();
+    // A phone's browser (a touch screen as its main pointer) plays as the
+    // phone's app does: handheld captions and controls.
+    if (EM_ASM_INT({ return typeof matchMedia === "function" && matchMedia("(pointer: coarse)").matches ? 1 : 0; }))
+        config.platform = core::Platform::Android;
 #endif
     auto bootLog = std::make_unique<core::Log>();
     if (replayed) config.prefs = Pillarleap::recordedStore(*replayed);

@@ -186,10 +186,15 @@
         openPrivacy,
       });
       Module.pillarleapState = () => JSON.parse(Module.ccall("pl_page_state", "string", [], []));
+      Module.pillarleapWhere = (path) => JSON.parse(Module.ccall("pl_page_where", "string", ["string"], [path]));
       Module.pillarleapStored = (key, isFloat) => {
         const value = Module.ccall("pl_page_stored", "number", ["string", "number"], [key, isFloat ? 1 : 0]);
         return Number.isNaN(value) ? null : value;
       };
+      // For the page's tests: whether this tab owns the store, and whether
+      // every write so far is in the browser's storage.
+      Module.pillarleapOwnsStore = () => ownsStore;
+      Module.pillarleapSaved = () => ownsStore && !saving && storeShape(Module.FS) === lastSaved;
       loading.style.display = "none";
       canvas.focus();
       try {
