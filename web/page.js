@@ -202,7 +202,7 @@
       } catch (e) {
         if (e !== "unwind" && !(e && e.name === "ExitStatus")) throw e;
       }
-      setInterval(() => save(), 1000);
+      setInterval(() => save(), 250);
     },
     onAbort(what) {
       showProblem("游戏无法启动 The game could not start: " + what + ". Reload the page to try again.");
