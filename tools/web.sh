@@ -199,12 +199,28 @@ build_deps
 # The game: one configuration, two links of the same objects (app/CMakeLists.txt).
 build_dir="${WEB_BUILD_DIR:-$root/build-web}"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+mkdir -p "$build_dir"
 emcmake cmake -S "$root" -B "$build_dir" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_FLAGS_RELEASE="$common_flags" -DCMAKE_CXX_FLAGS_RELEASE="$common_flags" \
   -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DPL_BOX2D_PREFIX="$prefix" \
-  -DPL_BUILD_TESTS=OFF -DPL_BUILD_BENCH=OFF >"$build_dir.configure.log" 2>&1 ||
-  { tail -n 40 "$build_dir.configure.log" >&2; echo "web.sh: configure failed (log: $build_dir.configure.log)" >&2; exit 1; }
+  -DPL_BUILD_TESTS=OFF -DPL_BUILD_BENCH=OFF >"$build_dir/configure.log" 2>&1 ||
+  { tail -n 40 "$build_dir/configure.log" >&2; echo "web.sh: configure failed (log: $build_dir/configure.log)" >&2; exit 1; }
 cmake --build "$build_dir" -j"$jobs"
+
+# What a player downloads: each file raw and gzipped (as a server sends it
+# compressed), and the total.
+sizes() {
+  local f raw gz total_raw=0 total_gz=0
+  echo "== Page sizes (bytes, raw and gzip -9)"
+  for f in index.html page.js host.js pillarleap.js pillarleap.wasm pillarleap.data; do
+    raw=$(stat -c %s "$build_dir/web/$f")
+    gz=$(gzip -9c "$build_dir/web/$f" | wc -c)
+    total_raw=$((total_raw + raw))
+    total_gz=$((total_gz + gz))
+    printf '%-16s %9d %9d\n' "$f" "$raw" "$gz"
+  done
+  printf '%-16s %9d %9d\n' total "$total_raw" "$total_gz"
+}
 
 # Node runs the WebAssembly build: Debian's node 18+ has a fetch that takes
 # the .wasm path for an address, so emscripten's loader is given the file
@@ -274,4 +290,18 @@ if [ "$mode" = test ]; then
     exit 1
   fi
   echo "web: ${#seeds[@]} seeds and ${#replays[@]} replays the same as native"
+
+  # The page in headless chromium (tests/web/page.test.mjs), with the npm
+  # packages its lockfile pins.
+  echo "== The page in headless chromium at a phone's size"
+  command -v chromium >/dev/null || { echo "web.sh: no chromium (tools/setup.sh --web installs it)" >&2; exit 1; }
+  (cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --loglevel=error; })
+  PL_WEB_DIR="$build_dir/web" PL_WEB_OUT="$build_dir/page-test" node --test tests/web/page.test.mjs
+  sizes
+fi
+
+if [ "$mode" = serve ]; then
+  port="${2:-8080}"
+  echo "== The page at http://127.0.0.1:$port/ (Ctrl-C ends it)"
+  cd "$build_dir/web" && exec python3 -m http.server "$port" --bind 127.0.0.1
 fi
