@@ -291,12 +291,13 @@ if [ "$mode" = test ]; then
   fi
   echo "web: ${#seeds[@]} seeds and ${#replays[@]} replays the same as native"
 
-  # The page in headless chromium (tests/web/page.test.mjs), with the npm
+  # The page's host on its own (tests/web/host.test.mjs), then the page in
+  # headless chromium (tests/web/page.test.mjs), with the npm
   # packages its lockfile pins.
   echo "== The page in headless chromium at a phone's size"
   command -v chromium >/dev/null || { echo "web.sh: no chromium (tools/setup.sh --web installs it)" >&2; exit 1; }
   (cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --loglevel=error; })
-  PL_WEB_DIR="$build_dir/web" PL_WEB_OUT="$build_dir/page-test" node --test tests/web/page.test.mjs
+  PL_WEB_DIR="$build_dir/web" PL_WEB_OUT="$build_dir/page-test" node --test tests/web/host.test.mjs tests/web/page.test.mjs
   sizes
 fi
 
