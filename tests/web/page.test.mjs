@@ -181,15 +181,41 @@ test("a touch plays the game on a phone-sized page, and the store outlives a rel
   assert.deepEqual(problems, []);
 });
 
-test("landscape: the canvas fills a wide phone too", async () => {
-  const context = await browser.newContext({ ...phone, viewport: { width: 844, height: 390 } });
+const canvasSize = (page) =>
+  page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return [c.width, c.height, c.clientWidth, c.clientHeight];
+  });
+
+test("turned sideways and back, the game fills the screen again and lays itself out anew", async () => {
+  const context = await browser.newContext(phone);
   const problems = [];
   const { page } = await open(context, problems);
   await waitForScene(page, "MainMenu");
-  const size = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
-  assert.deepEqual(size, [2532, 1170]);
-  await page.waitForTimeout(500);
+  const upright = await where(page, "MenuCanvas/Center/ButtonPlay");
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForFunction(() => document.getElementById("canvas").width === 2532, null, { timeout: 5000 });
+  assert.deepEqual(await canvasSize(page), [2532, 1170, 844, 390]);
+  await page.waitForTimeout(300);
+  const sideways = await where(page, "MenuCanvas/Center/ButtonPlay");
+  assert.ok(Math.abs(sideways.x - 422) < 2 && sideways.y < upright.y, JSON.stringify({ upright, sideways }));
   await page.screenshot({ path: path.join(outDir, "menu-landscape.png") });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForFunction(() => document.getElementById("canvas").width === 1170, null, { timeout: 5000 });
+  assert.deepEqual(await canvasSize(page), [1170, 2532, 390, 844]);
+  await context.close();
+  assert.deepEqual(problems, []);
+});
+
+test("a window wider than 21:9 shows the game at 21:9, centred", async () => {
+  const context = await browser.newContext({ viewport: { width: 1600, height: 500 } });
+  const problems = [];
+  const { page } = await open(context, problems);
+  await waitForScene(page, "MainMenu");
+  const [width, height, cssWidth, cssHeight] = await canvasSize(page);
+  assert.equal(cssHeight, 500);
+  assert.ok(Math.abs(cssWidth - (500 * 21) / 9) <= 1, `${cssWidth}x${cssHeight}`);
+  assert.ok(Math.abs(width / height - 21 / 9) < 0.01, `${width}x${height}`);
   await context.close();
   assert.deepEqual(problems, []);
 });
