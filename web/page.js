@@ -191,9 +191,10 @@
         const value = Module.ccall("pl_page_stored", "number", ["string", "number"], [key, isFloat ? 1 : 0]);
         return Number.isNaN(value) ? null : value;
       };
-      // For the page's tests: whether this tab owns the store, and whether
-      // every write so far is in the browser's storage.
+      // For the page's tests: whether this tab owns the store, whether every
+      // write so far is in the browser's storage, the sound contexts' states.
       Module.pillarleapOwnsStore = () => ownsStore;
+      Module.pillarleapSound = () => audioContexts.map((context) => context.state);
       Module.pillarleapSaved = () => ownsStore && !saving && storeShape(Module.FS) === lastSaved;
       loading.style.display = "none";
       canvas.focus();

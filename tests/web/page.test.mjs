@@ -127,6 +127,11 @@ test("a touch plays the game on a phone-sized page, and the store outlives a rel
   assert.equal(soundBefore, 1);
   await tap(page, "MenuCanvas/BottomBar/ButtonSound");
   await page.waitForFunction(() => Module.pillarleapStored("SoundVolume", true) === 0, null, { timeout: 5000 });
+  // The game's sound runs once the page has been touched. (Headless chromium
+  // lets sound start without a touch too, so this cannot show that the touch
+  // is what started it.)
+  const sound = await page.evaluate(() => Module.pillarleapSound());
+  assert.ok(sound.length >= 1 && sound.every((s) => s === "running"), JSON.stringify(sound));
 
   await tap(page, "MenuCanvas/Center/ButtonPlay");
   await waitForScene(page, "Game");
