@@ -11,8 +11,12 @@
 #include <thread>
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fmt/format.h>
 
+#include "browser_loop.h"
 #include "command_line.h"
 #include "core/audio/audio_device.h"
 #include "core/data/data_files.h"
@@ -20,6 +24,7 @@
 #include "core/debug/debug_overlay.h"
 #include "core/modules/standard_modules.h"
 #include "core/input/input_recording.h"
+#include "core/host/web_host_bridge.h"
 #include "core/input/sdl_event_pump.h"
 #include "core/prefs/sqlite_pref_store.h"
 #include "core/render/render_device.h"
@@ -225,30 +230,35 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
     };
     engine.setRendering(true);
     const auto wallStart = std::chrono::steady_clock::now();
-    const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    [[maybe_unused]] const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(engine.fixedFrameTime()));
-    auto due = wallStart;
+    [[maybe_unused]] auto due = wallStart;  // the web build paces by the page instead
     Uint64 last = SDL_GetPerformanceCounter();
     core::FramePacer pacer(render->device().refreshRate());
     std::uint64_t frames = 0;
-    while (players.replayer ? pumpReplay() : pump.pump()) {
-        if (players.replayer && players.replayer->finished()) break;
-        if (o.frames > 0 && frames >= static_cast<std::uint64_t>(o.frames)) break;
+    // One frame: false once the window is to close.
+    auto frame = [&]() -> bool {
+        if (!(players.replayer ? pumpReplay() : pump.pump())) return false;
+        if (players.replayer && players.replayer->finished()) return false;
+        if (o.frames > 0 && frames >= static_cast<std::uint64_t>(o.frames)) return false;
         if (render->device().outputSize() != laidOut) layout();
         players.beforeFrame();
         if (fixed) {
             engine.step(1);
+#ifndef __EMSCRIPTEN__
             // Paced to the fixed frame time; a frame that ran late is not caught up.
             due += frameTime;
             const auto now = std::chrono::steady_clock::now();
             if (due > now) std::this_thread::sleep_until(due);
             else due = now;
+#endif
         } else {
             pacer.beginFrame(std::chrono::steady_clock::now());
             const Uint64 now = SDL_GetPerformanceCounter();
             const double dt = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
             last = now;
             engine.frame(dt);
+#ifndef __EMSCRIPTEN__
             const bool idle = !engine.applicationFocused() || engine.time().timeScale() == 0;
             const core::FramePacer::Wait wait = pacer.next(idle);
             std::this_thread::sleep_until(wait.sleepUntil);
@@ -257,9 +267,19 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
             if (listen > listen.zero() &&
                 SDL_WaitEventTimeout(&e, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(listen).count())))
                 pump.handle(e);
+#endif
         }
         ++frames;
+        return true;
+    };
+#ifdef __EMSCRIPTEN__
+    // The page's animation frames call it; this never returns, and what the
+    // frame uses stays alive.
+    app::runInBrowser(frame);
+#else
+    while (frame()) {
     }
+#endif
     if (!fixed) return 0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (!saveRecording(players, o, frames)) return 1;
@@ -297,6 +317,14 @@ int main(int argc, char** argv) {
     core::EngineConfig config;
     config.dataRoot = findData(o);
     config.seed = o.seed;
+#ifdef __EMSCRIPTEN__
+    // In a page, the host is the page's own (web/host.js); under Node there is none.
+    config.host = std::make_unique<core::WebHostBridge>();
+    // A phone's browser (a touch screen as its main pointer) plays as the
+    // phone's app does: handheld captions and controls.
+    if (EM_ASM_INT({ return typeof matchMedia === "function" && matchMedia("(pointer: coarse)").matches ? 1 : 0; }))
+        config.platform = core::Platform::Android;
+#endif
     auto bootLog = std::make_unique<core::Log>();
     if (replayed) config.prefs = Pillarleap::recordedStore(*replayed);
     // A headless or a bot's run keeps its records to itself unless a store
@@ -305,6 +333,7 @@ int main(int argc, char** argv) {
         config.prefs = o.prefs.empty() ? core::SqlitePrefStore::openDefault(*bootLog)
                                        : core::SqlitePrefStore::open(o.prefs, *bootLog);
     core::Engine engine(std::move(config));
+    app::answerPage(engine);
 
     for (const auto& e : engine.scenes().loadProject()) engine.log().error(e);
     if (engine.scenes().project().scenes.empty()) {

@@ -3,7 +3,11 @@
 #include <SDL2/SDL_error.h>
 #include <SDL2/SDL_rwops.h>
 #include <zip.h>
-#ifndef __ANDROID__
+// A phone's and a browser's build link libzip in; the desktop opens it the
+// first time an archive is read.
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
+#define PL_LIBZIP_LINKED 1
+#else
 #include <dlfcn.h>
 #endif
 
@@ -178,7 +182,7 @@ struct Libzip {
     decltype(&::zip_error_fini) error_fini = nullptr;
 };
 
-#ifdef __ANDROID__
+#ifdef PL_LIBZIP_LINKED
 const Libzip* loadLibzip(std::string&) {
     static const Libzip lib{&::zip_open, &::zip_discard, &::zip_name_locate, &::zip_stat_init,
                             &::zip_stat_index, &::zip_strerror, &::zip_get_num_entries, &::zip_get_name,

@@ -284,7 +284,9 @@ SqlitePrefStore::Attempt SqlitePrefStore::connect() {
         const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(journalSizeLimit);
         sqlite3_exec(raw, limit.c_str(), nullptr, nullptr, nullptr);
         checkpointer_ = std::make_unique<WalCheckpointer>(raw, path_, options_.startThread);
-        if (!checkpointer_->threaded() && !warnedThread_) {
+        // A build without threads at all (the web page's) folds during
+        // writes by design; only a refused thread is worth a warning.
+        if (!checkpointer_->threaded() && !warnedThread_ && WalCheckpointer::threadsInThisBuild) {
             warnedThread_ = true;
             log_.diagnostic(LogLevel::Warning, "preferences: cannot start the thread that folds " + path_ +
                                                    "'s log (" + checkpointer_->failure() +

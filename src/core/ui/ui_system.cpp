@@ -228,7 +228,8 @@ bool UiSystem::heldOver(const UIButton& button) const {
 std::shared_ptr<Font> UiSystem::font(const std::string& file) {
     auto it = fonts_.find(file);
     if (it != fonts_.end()) return it->second;
-    auto loaded = Font::loadFromData(engine_.files(), file, engine_.log());
+    const std::string& chosen = file.empty() ? engine_.scenes().project().font : file;
+    auto loaded = Font::loadFromData(engine_.files(), chosen, engine_.log());
     fonts_[file] = loaded;
     return loaded;
 }
