@@ -5,7 +5,7 @@
 //   INSTANTIATE_TEST_SUITE_P(, Follow, ::testing::Values(FollowCase{-2, 20}), testing_support::PrintedName{});
 //   // "camera at -2" → Follow.Case/camera_at_minus2
 //
-// A minus sign reads "minus" and a plus sign "plus"; every other run of
+// An arrow "->" reads "to", a minus sign "minus" and a plus sign "plus"; every other run of
 // characters that is not a letter or a digit becomes one underscore. A
 // parameter that prints nothing usable is named by its index.
 #pragma once
@@ -17,7 +17,9 @@
 
 namespace testing_support {
 
-inline std::string identifierOf(const std::string& printed) {
+inline std::string identifierOf(std::string printed) {
+    for (std::size_t at = printed.find("->"); at != std::string::npos; at = printed.find("->", at))
+        printed.replace(at, 2, " to ");
     std::string out;
     bool gap = false;
     for (const char c : printed) {
