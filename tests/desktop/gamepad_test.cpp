@@ -113,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MapCase{"A", SDL_CONTROLLER_BUTTON_A, {"Jump", "Submit"}},
                       MapCase{"B", SDL_CONTROLLER_BUTTON_B, {"Cancel"}},
                       MapCase{"Start", SDL_CONTROLLER_BUTTON_START, {"Cancel"}},
-                      MapCase{"X", SDL_CONTROLLER_BUTTON_X, {}},
+                      MapCase{"X", SDL_CONTROLLER_BUTTON_X, {"Restart", "Retry", "Statistics"}},
+                      MapCase{"Y", SDL_CONTROLLER_BUTTON_Y, {"Characters", "Continue"}},
+                      MapCase{"Back", SDL_CONTROLLER_BUTTON_BACK, {"Home", "Quit"}},
+                      MapCase{"LeftShoulder", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"Sound"}},
                       MapCase{"DpadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"Left"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
