@@ -29,6 +29,7 @@
 #include "core/prefs/sqlite_pref_store.h"
 #include "core/render/render_device.h"
 #include "core/render/render_system.h"
+#include "core/scene/project.h"
 #include "core/scene/scene_manager.h"
 #include "core/time/frame_pacer.h"
 #include "core/ui/ui_system.h"
@@ -83,6 +84,26 @@ std::string whyNoWindow() {
         return fmt::format("SDL's {} video driver shows nothing", name);
     }
     return {};
+}
+
+// The usage error of a --scene that the data's scene list does not name, read
+// before anything is opened: a refused option creates no store and touches
+// nothing. Empty when the scene is listed, or when the list cannot be read
+// here (the engine reports that itself, with the file).
+std::string unlistedScene(const std::string& dataRoot, const std::string& scene) {
+    auto files = core::DataFiles::openOrExplain(dataRoot);
+    core::DataRead file = files->read("project.json");
+    core::Project project;
+    std::vector<std::string> errors;
+    if (!file || !core::parseProject(file.bytes, files->describe("project.json"), project, errors) ||
+        project.scenes.empty())
+        return {};
+    std::string names;
+    for (const auto& s : project.scenes) {
+        if (s.name == scene) return {};
+        names += (names.empty() ? "" : ", ") + s.name;
+    }
+    return fmt::format("--scene: no scene \"{}\" in the scene list ({})", scene, names);
 }
 
 // The scene the bot plays when --autoplay names none: the first listed scene
@@ -236,9 +257,9 @@ int runWindow(core::Engine& engine, const Options& o, Players& players) {
     Uint64 last = SDL_GetPerformanceCounter();
     core::FramePacer pacer(render->device().refreshRate());
     std::uint64_t frames = 0;
-    // One frame: false once the window is to close.
+    // One frame: false once the window is to close (or the player quit).
     auto frame = [&]() -> bool {
-        if (!(players.replayer ? pumpReplay() : pump.pump())) return false;
+        if (!(players.replayer ? pumpReplay() : pump.pump()) || engine.quitRequested()) return false;
         if (players.replayer && players.replayer->finished()) return false;
         if (o.frames > 0 && frames >= static_cast<std::uint64_t>(o.frames)) return false;
         if (render->device().outputSize() != laidOut) layout();
@@ -325,6 +346,19 @@ int main(int argc, char** argv) {
     if (EM_ASM_INT({ return typeof matchMedia === "function" && matchMedia("(pointer: coarse)").matches ? 1 : 0; }))
         config.platform = core::Platform::Android;
 #endif
+    // Refused before the store is opened: a usage error, or a window that
+    // cannot be shown, leaves the player's data as it was.
+    if (!o.scene.empty() && !replayed)
+        if (const std::string error = unlistedScene(config.dataRoot, o.scene); !error.empty())
+            return app::usageError(error);
+    if (windowed) {
+        const std::string reason = whyNoWindow();
+        if (!reason.empty()) {
+            std::fprintf(stderr, "pillarleap: no display to open a window on (%s); add --headless to run without one.\n",
+                         reason.c_str());
+            return 1;
+        }
+    }
     auto bootLog = std::make_unique<core::Log>();
     if (replayed) config.prefs = Pillarleap::recordedStore(*replayed);
     // A headless or a bot's run keeps its records to itself unless a store
@@ -355,15 +389,6 @@ int main(int argc, char** argv) {
             names += (names.empty() ? "" : ", ") + s.name;
         }
         if (!listed) return app::usageError(fmt::format("--scene: no scene \"{}\" in the scene list ({})", o.scene, names));
-    }
-    // Usage errors come first: this is the first failure of the run itself.
-    if (windowed) {
-        const std::string reason = whyNoWindow();
-        if (!reason.empty()) {
-            std::fprintf(stderr, "pillarleap: no display to open a window on (%s); add --headless to run without one.\n",
-                         reason.c_str());
-            return 1;
-        }
     }
     int width = o.width.value_or(engine.scenes().project().window.width);
     int height = o.height.value_or(engine.scenes().project().window.height);

@@ -2,7 +2,7 @@
 # Installs the Debian packages Pillarleap needs to build and play, then
 # builds Box2D from Debian's source package (tools/box2d.sh; kept once built).
 # Runs apt-get only when something is missing; uses sudo only when not root.
-#   --tests     also what only the tests need (a JDK for the JNI bridge's test)
+#   --tests     also what only the tests need (a JDK for the JNI bridge's test, help2man for the manual page's)
 #   --package   also what tools/package.sh needs (help2man, lintian, appstream)
 #   --web       also what tools/web.sh needs: Debian's emscripten, chromium for
 #               the page's test, tclsh for SQLite's amalgamation, and fonttools
@@ -20,7 +20,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dejavu-core
 )
-test_packages=(openjdk-17-jdk-headless)
+test_packages=(openjdk-17-jdk-headless help2man)
 package_packages=(help2man lintian appstream)
 web_packages=(emscripten chromium tcl fonttools fonts-noto-cjk)
 

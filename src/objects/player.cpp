@@ -123,6 +123,10 @@ void PLPPlayer::onApplicationFocus(bool focused) {
     if (!focused && startJump) dropCharge();
 }
 
+void PLPPlayer::DropCharge() {
+    if (startJump) dropCharge();
+}
+
 void PLPPlayer::dropCharge() {
     startJump = false;
     if (core::SceneObject* bar = powerBar.get()) bar->setActive(false);

@@ -185,6 +185,12 @@ private:
     // Game over and continue (game_controller_game_over.cpp).
     core::Routine GameOver(float delay);
     void SaveStats();
+    // A run left before its game over (restart or main menu from the pause
+    // panel) keeps what a game over would have kept: the statistics and a
+    // new best score.
+    void keepRunRecords();
+    // Stores the score as this scene's best when it beats it.
+    void storeBestScore();
     // Shows the continue control of the game-over screen while continues are left.
     void showContinueButton();
     // Shows the game-over screen's "TextNewBest" line while this run holds a new best score.

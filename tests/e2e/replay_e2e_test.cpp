@@ -112,7 +112,7 @@ TEST_P(RecordedRun, ABotRunReplaysToTheSameSummary) {
         EXPECT_EQ(recorded.summary.find(shows), std::string::npos) << "a clumsy run dies, continues and restarts: "
                                                                    << recorded.summary;
     EXPECT_NE(text.find("pointer-down 77"), std::string::npos) << "the continue is a click on the screen";
-    EXPECT_NE(text.find("press Submit"), std::string::npos) << "the restart is a press of Submit";
+    EXPECT_NE(text.find("press Restart"), std::string::npos) << "the restart is a press of Restart";
     const Played replayed = replay(GetParam().root, text);
     EXPECT_EQ(replayed.summary, recorded.summary);
     EXPECT_EQ(replayed.nextShared, recorded.nextShared) << "the bot drew nothing from the game's shared generator";
@@ -148,7 +148,7 @@ TEST_P(RecordedRun, AScriptedPressSequencePlaysOutAsWritten) {
                              "# the game-over screen is up half a second after the fall\n"
                              "300 click GameOverCanvas/ButtonContinue\n"
                              "360 press Jump\n385 release Jump\n"
-                             "600 press Submit\n600 release Submit\n"
+                             "600 press Restart\n600 release Restart\n"
                              "660 end\n";
     const std::string s = replay(GetParam().root, text).summary;
     for (const char* shows : {"\"landings\": 0,", "\"deaths\": 2,", "\"continuesUsed\": 1,", "\"restarts\": 1,",
@@ -218,7 +218,7 @@ TEST_P(RefusedReplay, IsRefusedBeforeItPlays) {
 
 const Refused refusedReplays[] = {
     {"OtherData", "data fnv1a64:", "data fnv1a64:0", "recorded on data version fnv1a64:0"},
-    {"AnotherGamesButton", "30 press Jump", "30 press Fire", "line 8: unknown button \"Fire\" (the virtual buttons are Cancel, Jump, Left, Right, Submit)"},
+    {"AnotherGamesButton", "30 press Jump", "30 press Fire", "line 8: unknown button \"Fire\" (the virtual buttons are Cancel, Characters, Continue, Home, Jump, Left, Music, Privacy, Quit, Restart, Retry, Right, Sound, Statistics, Submit)"},
     {"ASceneNotListed", "scene Game", "scene Level2", "the scene \"Level2\" is not in the scene list"},
     {"FramesOutOfOrder", "40 release Jump", "20 release Jump", "line 9: frame 20 comes after frame 30"},
     {"NoSeed", "seed 1\n", "", "no seed line"},

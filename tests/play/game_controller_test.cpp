@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
+
 #include "core/random/random.h"
 #include "play/play_test_scene.h"
 #include "progress/stored_keys.h"
@@ -211,7 +213,8 @@ TEST_P(GameControllerMovingColumns, ChanceDecidesTheTemplateList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, GameControllerMovingColumns,
-                         ::testing::Values(MovingChanceCase{0.0f, false}, MovingChanceCase{1.5f, true}));
+                         ::testing::Values(MovingChanceCase{0.0f, false}, MovingChanceCase{1.5f, true}),
+                         testing_support::PrintedName{});
 
 struct LookAheadCase {
     float ahead;  // next column position minus camera x
@@ -233,7 +236,8 @@ TEST_P(GameControllerLookAhead, OneColumnPerFrameWhenFewerThanAHundredUnitsLieAh
 }
 
 INSTANTIATE_TEST_SUITE_P(, GameControllerLookAhead,
-                         ::testing::Values(LookAheadCase{99, 1}, LookAheadCase{100, 0}, LookAheadCase{-50, 3}));
+                         ::testing::Values(LookAheadCase{99, 1}, LookAheadCase{100, 0}, LookAheadCase{-50, 3}),
+                         testing_support::PrintedName{});
 
 struct LevelCase {
     int progress;
@@ -264,7 +268,8 @@ TEST_P(GameControllerLevels, EachScoreUpdateRaisesAtMostOneLevel) {
 // 900 progress and a landing worth 1400 leave 2300: one level now, one more at the next update.
 INSTANTIATE_TEST_SUITE_P(, GameControllerLevels,
                          ::testing::Values(LevelCase{2300, 1, 1, 1300}, LevelCase{2300, 2, 2, 300},
-                                           LevelCase{999, 1, 0, 999}, LevelCase{1000, 1, 1, 0}));
+                                           LevelCase{999, 1, 0, 999}, LevelCase{1000, 1, 1, 0}),
+                         testing_support::PrintedName{});
 
 TEST(GameControllerLevelLimit, FiveLevelUpsFromTheDefaultsReachTheHeightLimit) {
     PlayScene s;
@@ -309,7 +314,8 @@ TEST_P(GameControllerFollow, CameraFollowsByVelocityAndBackgroundsScrollWithIt) 
 }
 
 INSTANTIATE_TEST_SUITE_P(, GameControllerFollow,
-                         ::testing::Values(FollowCase{0, 0}, FollowCase{-2, 20}, FollowCase{2, -20}));
+                         ::testing::Values(FollowCase{0, 0}, FollowCase{-2, 20}, FollowCase{2, -20}),
+                         testing_support::PrintedName{});
 
 struct DeathLineCase {
     float y;
@@ -332,7 +338,8 @@ TEST_P(GameControllerDeathLine, DieEveryFrameStrictlyBelowTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(, GameControllerDeathLine,
                          ::testing::Values(DeathLineCase{-2.01f, 3}, DeathLineCase{-2.0f, 0},
-                                           DeathLineCase{-1.99f, 0}));
+                                           DeathLineCase{-1.99f, 0}),
+                         testing_support::PrintedName{});
 
 TEST(GameControllerControls, JumpAndRescaleMessagesGoToTheActiveCharacter) {
     PlayScene s;

@@ -242,9 +242,9 @@ TEST(NewBestLineAfterARestart, ANewRunStartsWithoutIt) {
     run.controller().score = 1234;
     ASSERT_TRUE(run.dieAndWait());
     ASSERT_TRUE(run.g.shown("GameOverCanvas/TextNewBest"));
-    run.g->input().pressButton("Submit");  // restart from the game-over screen
+    run.g->input().pressButton("Restart");  // restart from the game-over screen
     run.g.step(2);
-    run.g->input().releaseButton("Submit");
+    run.g->input().releaseButton("Restart");
     run.g.step();
     ASSERT_FALSE(run.g.shown("GameOverCanvas"));
     run.g->input().pressButton("Cancel");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
+
 #include "core/message/type_info.h"
 #include "core/scene/scene_manager.h"
 #include "reliability/stored_game.h"
@@ -127,7 +129,7 @@ TEST(HostAnswersAllowed, OnlyTheRewardAnswerReachesTheGame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reliability, HostAnswers, testing::Values("MainMenu", "Game", "Characters", "Statistics"));
+INSTANTIATE_TEST_SUITE_P(Reliability, HostAnswers, testing::Values("MainMenu", "Game", "Characters", "Statistics"), testing_support::PrintedName{});
 
 }  // namespace
 }  // namespace reliability

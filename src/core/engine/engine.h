@@ -128,6 +128,12 @@ public:
     void setApplicationFocus(bool focused);
     bool applicationFocused() const { return focused_; }
 
+    // The player asked to leave the game from inside it (a quit control):
+    // the window's loop ends after the frame that asked, as when its window
+    // is closed. Nothing else stops; headless runs play their frames out.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
     void setRendering(bool on) { render_ = on; }
     bool rendering() const { return render_; }
     double fixedFrameTime() const { return fixedFrameTime_; }
@@ -188,6 +194,7 @@ private:
     double fixedFrameTime_;
     bool render_;
     bool focused_ = true;
+    bool quitRequested_ = false;
 };
 
 }  // namespace core

@@ -7,6 +7,7 @@
 #include "core/render/render_system.h"
 #include "core/render/sprite.h"
 #include "core/render/sprite_renderer.h"
+#include "core/render/view_scale.h"
 #include "core/scene/component_types.h"
 
 namespace core {
@@ -22,6 +23,7 @@ void installRendering(Engine& engine, std::unique_ptr<RenderDevice> device) {
     engine.types().add<Camera>();
     engine.types().add<SpriteRenderer>();
     engine.types().add<ParticleSystem>();
+    engine.types().add<ViewScale>();
     engine.assets().setLoader<Sprite>([files = engine.assets().sharedFiles()](const std::string& name, std::string& error) {
         return loadSpriteAsset(*files, name, error);
     });

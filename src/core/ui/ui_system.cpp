@@ -78,7 +78,7 @@ Placement UiSystem::place(const SceneObject& object, const UIRect& rect, const P
         if (const Camera* camera = Camera::main(engine_)) {
             // The view of the output the UI fills, which is the one the world is drawn on.
             const CameraView view =
-                CameraView::make(camera->object().position().xy(), camera->orthographicSize, output_);
+                camera->viewFor(output_);
             const Vec2 point = worldToCanvasPoint(view, scale, anchor->worldPoint());
             const Placement placed = placeAtPoint(parent, point, rect.anchoring(), scaleOf(object));
             if (!anchor->keepOnScreen) return placed;
