@@ -7,6 +7,7 @@
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
+#include "core/math/saturating.h"
 #include "core/ui/ui_text.h"
 
 namespace Pillarleap {
@@ -35,7 +36,7 @@ void PLPGameController::createColumn(int columnCount, bool giveBonus) {
         column->sendMessage("SetMoveRange", core::Value(columnHeightRange));
         if (!giveBonus) column->sendMessage("NoBonus");
 
-        ++itemRateCount;
+        core::saturatingIncrement(itemRateCount);
         if (itemRateCount >= itemRate) {
             const int item = random.range(0, static_cast<int>(items.size()));
             const core::Template* pickup = items.empty() ? nullptr : items[static_cast<std::size_t>(item)].get();
