@@ -27,6 +27,7 @@
 #include "core/scene/scene_manager.h"
 #include "core/time/frame_pacer.h"
 #include "core/ui/ui_system.h"
+#include "core/util/quoted.h"
 #include "autoplay/autoplay_bot.h"
 #include "autoplay/run_recording.h"
 #include "autoplay/run_statistics.h"
@@ -273,6 +274,12 @@ int main(int argc, char** argv) {
     app::CommandLine commandLine = app::parseCommandLine(argc, argv);
     if (commandLine.exitStatus) return *commandLine.exitStatus;
     Options& o = commandLine.options;
+    // A recording that cannot be written would be found out only after the
+    // whole run was played: it is a usage error before anything is.
+    if (!o.record.empty()) {
+        const std::string why = Pillarleap::checkWritable(o.record);
+        if (!why.empty()) return app::usageError("--record: " + why);
+    }
 
     // A replay is checked in two steps: its own form first (it gives the
     // seed and the stored values the engine starts from), then against the
@@ -394,9 +401,9 @@ int main(int argc, char** argv) {
                 if (Pillarleap::applyRecorded(engine, in) || reported) return;
                 reported = true;
                 std::fprintf(stderr,
-                             "pillarleap: %s: frame %llu: no button at \"%s\" to click: the run has gone another way "
+                             "pillarleap: %s: frame %llu: no button at %s to click: the run has gone another way "
                              "than the recorded one\n",
-                             o.replay.c_str(), static_cast<unsigned long long>(in.frame), in.name.c_str());
+                             o.replay.c_str(), static_cast<unsigned long long>(in.frame), core::quoted(in.name).c_str());
             });
     }
     return headless ? runHeadless(engine, o, players) : runWindow(engine, o, players);

@@ -1,12 +1,12 @@
 // quoted: outside text made safe to put in a log or error line.
 //
-//   log.error("line 3: unknown input " + core::quoted(raw));   // "\x1b[2J..." (40 of 9000 bytes)
+//   log.error("line 3: unknown input " + core::quoted(raw));   // "\x1b[2J..." (80 of 9000 bytes)
 //
 // Every byte that is not printable ASCII (control characters, escape
 // sequences, bytes of other encodings) is written as \xNN, a quote or
 // backslash is escaped, and text past `limit` bytes is cut with a note of
-// its full length: a line a file or a peer gives can neither drive the
-// terminal nor make a log line as long as the file.
+// its full length (escaped: the same without the quotes): a line that a file
+// or a peer gives can neither drive the terminal nor be as long as the file.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +17,10 @@ namespace core {
 
 inline constexpr std::size_t quotedLimit = 80;
 
-inline std::string quoted(std::string_view text, std::size_t limit = quotedLimit) {
+// The text escaped and cut as above, without the quotes around it.
+inline std::string escaped(std::string_view text, std::size_t limit = quotedLimit) {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string out = "\"";
+    std::string out;
     const std::size_t shown = text.size() > limit ? limit : text.size();
     for (std::size_t i = 0; i < shown; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -34,7 +35,13 @@ inline std::string quoted(std::string_view text, std::size_t limit = quotedLimit
             out += static_cast<char>(c);
         }
     }
-    out += '"';
+    if (shown < text.size()) out += "... (" + std::to_string(shown) + " of " + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+inline std::string quoted(std::string_view text, std::size_t limit = quotedLimit) {
+    const std::size_t shown = text.size() > limit ? limit : text.size();
+    std::string out = "\"" + escaped(text.substr(0, shown), limit) + "\"";
     if (shown < text.size()) out += " (" + std::to_string(shown) + " of " + std::to_string(text.size()) + " bytes)";
     return out;
 }
