@@ -41,28 +41,35 @@ using app::Options;
 // $PILLARLEAP_DATA, then next to an installed executable, then the source
 // tree the binary was built from, then ./data. On Android SDL_GetBasePath
 // has nothing to say and the data are the APK's assets (the empty root).
-std::string findData(const Options& o) {
-    auto usable = [](const std::string& root) {
-        std::string error;
-        auto files = core::DataFiles::open(root, error);
-        return files && files->exists("project.json");
-    };
+// The data a run plays: --data as given, else the first usable of
+// $PILLARLEAP_DATA, the places beside an installed executable and (a
+// developer's build only) the source tree's. With none, nullopt, and a line
+// on stderr saying where it looked.
+std::optional<std::string> findData(const Options& o) {
     if (!o.data.empty()) return o.data;
-    if (const char* env = std::getenv("PILLARLEAP_DATA"); env && usable(env)) return env;
+    std::vector<std::string> places;
+    if (const char* env = std::getenv("PILLARLEAP_DATA"); env && *env) places.emplace_back(env);
 #ifdef __ANDROID__
-    return {};
+    return std::string();  // the APK's assets
 #else
     if (char* base = SDL_GetBasePath()) {
         const std::string exe(base);
         SDL_free(base);
         for (const std::string& p : {exe + "../share/games/pillarleap/data", exe + "../share/pillarleap/data", exe + "data",
                                      exe + "data.zip"})
-            if (usable(p)) return p;
+            places.push_back(p);
     }
 #ifdef PL_SOURCE_DATA
-    if (usable(PL_SOURCE_DATA)) return PL_SOURCE_DATA;
+    places.emplace_back(PL_SOURCE_DATA);
 #endif
-    return "data";
+    const core::DataSearch found = core::findDataRoot(places);
+    if (found.root) return found.root;
+    std::string looked;
+    for (const std::string& p : found.looked) looked += (looked.empty() ? "" : ", ") + p;
+    std::fprintf(stderr,
+                 "pillarleap: no game data found (looked for project.json in %s); give --data FOLDER or ARCHIVE.zip\n",
+                 looked.empty() ? "no place: the executable's folder is unknown" : looked.c_str());
+    return std::nullopt;
 #endif
 }
 
@@ -302,7 +309,9 @@ int main(int argc, char** argv) {
     const bool windowed = !o.headless && o.screenshot.empty();
 
     core::EngineConfig config;
-    config.dataRoot = findData(o);
+    const std::optional<std::string> dataRoot = findData(o);
+    if (!dataRoot) return 1;
+    config.dataRoot = *dataRoot;
     config.seed = o.seed;
     auto bootLog = std::make_unique<core::Log>();
     if (replayed) config.prefs = Pillarleap::recordedStore(*replayed);

@@ -692,6 +692,20 @@ std::optional<std::string> DataFiles::fileOnDisk(std::string_view path, std::str
     return copy.string();
 }
 
+DataSearch findDataRoot(const std::vector<std::string>& places) {
+    DataSearch out;
+    for (const std::string& place : places) {
+        out.looked.push_back(place);
+        std::string error;
+        auto files = DataFiles::open(place, error);
+        if (files && files->exists("project.json")) {
+            out.root = place;
+            break;
+        }
+    }
+    return out;
+}
+
 SDL_RWops* streamOwning(std::string bytes) {
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) return nullptr;

@@ -323,6 +323,30 @@ TEST(DataPaths, AFileSwappedForALinkOrAFifoWhileItIsReadIsNeverReadOutsideNorBlo
     EXPECT_GT(refused, 0);
 }
 
+// The places an installed game looks for its data: the first usable one is
+// taken, and with none the search says every place it tried, never taking
+// the "data" of the folder the game was started from.
+TEST(DataSearch, TheFirstUsablePlaceIsTakenAndWithNoneEveryPlaceTriedIsSaid) {
+    DataTree tree;
+    write(tree.root / "project.json", R"({"scenes": ["Only"]})");
+    fs::create_directories(tree.dir.path() / "empty");
+    const std::string missing = (tree.dir.path() / "missing").string();
+    const std::string empty = (tree.dir.path() / "empty").string();
+    const std::string cut = (tree.dir.path() / "cut.zip").string();
+    write(cut, "not an archive");
+
+    const core::DataSearch none = core::findDataRoot({missing, empty, cut});
+    EXPECT_FALSE(none.root) << *none.root;
+    EXPECT_EQ(none.looked, (std::vector<std::string>{missing, empty, cut}));
+
+    const core::DataSearch found = core::findDataRoot({missing, tree.root.string(), empty});
+    ASSERT_TRUE(found.root);
+    EXPECT_EQ(*found.root, tree.root.string());
+    EXPECT_EQ(found.looked, (std::vector<std::string>{missing, tree.root.string()}));
+
+    EXPECT_FALSE(core::findDataRoot({}).root) << "no place given, none taken (not ./data)";
+}
+
 // A zip archive written entry by entry; a link is stored as Info-ZIP does,
 // with the Unix link type in the external attributes.
 class Archive {
