@@ -101,7 +101,7 @@ void ParticleSystem::advance(float dt, Random& random) {
         const float before = elapsed_;
         elapsed_ += dt;
         owed_ += rate > 0 ? rate * (std::min(elapsed_, duration) - before) : 0;
-        const int due = static_cast<int>(owed_);
+        const int due = static_cast<int>(std::min(owed_, static_cast<float>(maxParticleCount)));
         owed_ -= static_cast<float>(due);
         emit(due, random);
         if (elapsed_ >= duration) {
