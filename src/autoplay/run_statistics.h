@@ -42,6 +42,9 @@ struct RunStats {
     int bestScore = 0;        // the best score of any scene
     int level = 1;            // the level of the scene in progress
     int bestLevel = 1;        // the highest level any scene reached
+    // Landings in the last whole hour of game time (all of them in a run
+    // shorter than an hour): a long run that still lands shows it here.
+    int landingsLastHour = 0;
 };
 
 class RunStatistics final : public core::EngineSystem {
@@ -79,6 +82,11 @@ private:
     bool alive_ = false;
     double runStart_ = 0;
     std::vector<double> finishedRuns_;
+    // Landings per game hour, to show that a long run still lands at its
+    // end: those of the last whole hour, and the count when this hour began.
+    long long hour_ = 0;
+    int landingsAtHourStart_ = 0;
+    int landingsLastHour_ = -1;  // -1: no whole hour yet
 };
 
 }  // namespace Pillarleap

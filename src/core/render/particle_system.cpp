@@ -66,6 +66,11 @@ void ParticleSystem::play() {
 
 void ParticleSystem::stop() { emitting_ = false; }
 
+void ParticleSystem::moveParticles(Vec2 by) {
+    for (Particle& p : particles_) p.position = p.position + by;
+    updateBounds();
+}
+
 void ParticleSystem::clear() {
     particles_.clear();
     updateBounds();

@@ -115,6 +115,9 @@ public:
     std::string sortingLayer = "Default";
     int orderInLayer = 0;
 
+    // Moves every live particle by `by` (world units): the world they fly in
+    // was moved as a whole, and they go with it.
+    void moveParticles(Vec2 by);
     // Starts a new emission from the object's current position: the burst goes
     // out now. Particles already alive live on.
     void play();
