@@ -72,6 +72,15 @@ bool number(std::string_view text, T& out) {
 
 bool finiteReal(std::string_view text, float& out) { return number(text, out) && std::isfinite(out); }
 
+// Names (a scene, a button, an object path, a stored key) are written back on
+// a line of their own: a control character in one (a carriage return at its
+// end, read off as the line's ending) would not read back the same.
+bool plainName(std::string_view name) {
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string InputRecording::text() const {
@@ -145,12 +154,13 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, const
             } else if (first == "data") {
                 if (!once(sawData)) return fail("a second data line");
                 r.dataVersion = std::string(trimmed(rest));
-                if (r.dataVersion.empty() || r.dataVersion.find(' ') != std::string::npos)
-                    return fail("the data version must be one word");
+                if (r.dataVersion.empty() || r.dataVersion.find(' ') != std::string::npos || !plainName(r.dataVersion))
+                    return fail("the data version must be one word of printable characters");
             } else if (first == "scene") {
                 if (!once(sawScene)) return fail("a second scene line");
                 r.scene = std::string(trimmed(rest));
                 if (r.scene.empty()) return fail("the scene line names no scene");
+                if (!plainName(r.scene)) return fail("the scene name holds a control character");
             } else if (first == "size") {
                 if (!once(sawSize)) return fail("a second size line");
                 const std::string_view size = trimmed(rest);
@@ -167,6 +177,7 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, const
                 const std::string_view value = word(rest);
                 const std::string_view key = trimmed(rest);
                 if (key.empty()) return fail("a pref line wants a type, a value and a key");
+                if (!plainName(key)) return fail("the key holds a control character");
                 RecordedPref p{std::string(key), 0};
                 if (type == "int") {
                     int i = 0;
@@ -216,6 +227,7 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, const
         if (in.kind == Kind::Press || in.kind == Kind::Release) {
             in.name = std::string(word(rest));
             if (in.name.empty()) return fail(fmt::format("{} names no button", quoted(kind)));
+            if (!plainName(in.name)) return fail("the button name holds a control character");
             if (buttons && std::find(buttons->begin(), buttons->end(), in.name) == buttons->end())
                 return fail(fmt::format("unknown button {} (the virtual buttons are {})", quoted(in.name),
                                         fmt::join(*buttons, ", ")));
@@ -223,6 +235,7 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, const
             in.name = std::string(trimmed(rest));
             rest = {};
             if (in.name.empty()) return fail("\"click\" names no button");
+            if (!plainName(in.name)) return fail("the button path holds a control character");
         } else if (isPointer(in.kind)) {
             if (!number(word(rest), in.pointer)) return fail(fmt::format("{} wants a pointer id first", quoted(kind)));
             if (!finiteReal(word(rest), in.pixel.x) || !finiteReal(word(rest), in.pixel.y))

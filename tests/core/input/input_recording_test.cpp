@@ -188,6 +188,10 @@ const Refusal refusals[] = {
     {"EscapeSequences", "HEADspeed \x1b]0;owned\x07\x1b[2J\n", "unknown line \"speed \\x1b]0;owned\\x07\\x1b[2J\""},
     {"ALineOfTenMegabytes", longLine, "(80 of 10485760 bytes)"},
     {"AButtonNameOfAHundredKilobytes", longButton, "unknown button \"BBBB"},
+    // Written back, a carriage return at a name's end would be read off as the line's ending.
+    {"ClickPathEndingInACarriageReturn", "HEAD1 click Canvas/Button\r\r\n2 end\n", "line 6: the button path holds a control character"},
+    {"SceneWithAControlCharacter", "pillarleap-input 1\nscene Ga\x01me\n", "the scene name holds a control character"},
+    {"KeyWithAControlCharacter", "HEADpref int 1 Key\x1b\n", "the key holds a control character"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedRecording, testing::ValuesIn(refusals),
