@@ -33,6 +33,7 @@
 #include "core/scene/scene_manager.h"
 #include "core/time/frame_pacer.h"
 #include "core/ui/ui_system.h"
+#include "core/util/quoted.h"
 #include "autoplay/autoplay_bot.h"
 #include "autoplay/run_recording.h"
 #include "autoplay/run_statistics.h"
@@ -46,28 +47,35 @@ using app::Options;
 // $PILLARLEAP_DATA, then next to an installed executable, then the source
 // tree the binary was built from, then ./data. On Android SDL_GetBasePath
 // has nothing to say and the data are the APK's assets (the empty root).
-std::string findData(const Options& o) {
-    auto usable = [](const std::string& root) {
-        std::string error;
-        auto files = core::DataFiles::open(root, error);
-        return files && files->exists("project.json");
-    };
+// The data a run plays: --data as given, else the first usable of
+// $PILLARLEAP_DATA, the places beside an installed executable and (a
+// developer's build only) the source tree's. With none, nullopt, and a line
+// on stderr saying where it looked.
+std::optional<std::string> findData(const Options& o) {
     if (!o.data.empty()) return o.data;
-    if (const char* env = std::getenv("PILLARLEAP_DATA"); env && usable(env)) return env;
+    std::vector<std::string> places;
+    if (const char* env = std::getenv("PILLARLEAP_DATA"); env && *env) places.emplace_back(env);
 #ifdef __ANDROID__
-    return {};
+    return std::string();  // the APK's assets
 #else
     if (char* base = SDL_GetBasePath()) {
         const std::string exe(base);
         SDL_free(base);
         for (const std::string& p : {exe + "../share/games/pillarleap/data", exe + "../share/pillarleap/data", exe + "data",
                                      exe + "data.zip"})
-            if (usable(p)) return p;
+            places.push_back(p);
     }
 #ifdef PL_SOURCE_DATA
-    if (usable(PL_SOURCE_DATA)) return PL_SOURCE_DATA;
+    places.emplace_back(PL_SOURCE_DATA);
 #endif
-    return "data";
+    const core::DataSearch found = core::findDataRoot(places);
+    if (found.root) return found.root;
+    std::string looked;
+    for (const std::string& p : found.looked) looked += (looked.empty() ? "" : ", ") + p;
+    std::fprintf(stderr,
+                 "pillarleap: no game data found (looked for project.json in %s); give --data FOLDER or ARCHIVE.zip\n",
+                 looked.empty() ? "no place: the executable's folder is unknown" : looked.c_str());
+    return std::nullopt;
 #endif
 }
 
@@ -314,6 +322,12 @@ int main(int argc, char** argv) {
     app::CommandLine commandLine = app::parseCommandLine(argc, argv);
     if (commandLine.exitStatus) return *commandLine.exitStatus;
     Options& o = commandLine.options;
+    // A recording that cannot be written would be found out only after the
+    // whole run was played: it is a usage error before anything is.
+    if (!o.record.empty()) {
+        const std::string why = Pillarleap::checkWritable(o.record);
+        if (!why.empty()) return app::usageError("--record: " + why);
+    }
 
     // A replay is checked in two steps: its own form first (it gives the
     // seed and the stored values the engine starts from), then against the
@@ -336,7 +350,9 @@ int main(int argc, char** argv) {
     const bool windowed = !o.headless && o.screenshot.empty();
 
     core::EngineConfig config;
-    config.dataRoot = findData(o);
+    const std::optional<std::string> dataRoot = findData(o);
+    if (!dataRoot) return 1;
+    config.dataRoot = *dataRoot;
     config.seed = o.seed;
 #ifdef __EMSCRIPTEN__
     // In a page, the host is the page's own (web/host.js); under Node there is none.
@@ -448,9 +464,9 @@ int main(int argc, char** argv) {
                 if (Pillarleap::applyRecorded(engine, in) || reported) return;
                 reported = true;
                 std::fprintf(stderr,
-                             "pillarleap: %s: frame %llu: no button at \"%s\" to click: the run has gone another way "
+                             "pillarleap: %s: frame %llu: no button at %s to click: the run has gone another way "
                              "than the recorded one\n",
-                             o.replay.c_str(), static_cast<unsigned long long>(in.frame), in.name.c_str());
+                             o.replay.c_str(), static_cast<unsigned long long>(in.frame), core::quoted(in.name).c_str());
             });
     }
     return headless ? runHeadless(engine, o, players) : runWindow(engine, o, players);

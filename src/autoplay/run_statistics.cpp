@@ -75,6 +75,12 @@ void RunStatistics::newScene(PLPGameController& controller) {
 }
 
 void RunStatistics::endFrame() {
+    if (const auto hour = static_cast<long long>(engine_.time().timeSinceStart() / 3600); hour > hour_) {
+        landingsLastHour_ = hour == hour_ + 1 ? stats_.landings - landingsAtHourStart_ : 0;
+        landingsAtHourStart_ = stats_.landings;
+        hour_ = hour;
+    }
+    stats_.landingsLastHour = landingsLastHour_ < 0 ? stats_.landings : landingsLastHour_;
     core::SceneObject* object = controllerObject_.get();
     if (!object || object->destroyed()) {
         // The play scene was left (or is not there yet): a life in progress ends with it.
@@ -149,11 +155,11 @@ std::string RunStatistics::json(std::uint64_t frames, double simulatedSeconds, d
         R"({{"score": {}, "bestScore": {}, "level": {}, "bestLevel": {}, "landings": {}, "perfectLandings": {}, )"
         R"("deaths": {}, "continuesUsed": {}, "restarts": {}, "columnsCreated": {}, "jumps": {}, "runs": {}, )"
         R"("runSecondsMedian": {:.3f}, "runSecondsMax": {:.3f}, "levelSeconds": {}, "levelDeaths": {}, )"
-        R"("levelReachedAt": {}, "frames": {}, "simulatedSeconds": {:.3f}, "wallSeconds": {:.3f}}})",
+        R"("levelReachedAt": {}, "landingsLastHour": {}, "frames": {}, "simulatedSeconds": {:.3f}, "wallSeconds": {:.3f}}})",
         s.score, s.bestScore, s.level, s.bestLevel, s.landings, s.perfectLandings, s.deaths, s.continuesUsed,
         s.restarts, s.columnsCreated, s.jumps, runs.size(), median, longest,
         jsonList(upToLevel(s.levelSeconds, s.bestLevel), "{:.3f}"), jsonList(upToLevel(s.levelDeaths, s.bestLevel), "{}"),
-        jsonList(s.levelReachedAt, "{:.3f}"), frames, simulatedSeconds, wallSeconds);
+        jsonList(s.levelReachedAt, "{:.3f}"), s.landingsLastHour, frames, simulatedSeconds, wallSeconds);
 }
 
 }  // namespace Pillarleap

@@ -50,6 +50,9 @@ struct RunStats {
     std::vector<double> levelSeconds = std::vector<double>(levelRows, 0.0);
     std::vector<int> levelDeaths = std::vector<int>(levelRows, 0);
     std::vector<double> levelReachedAt{0.0};
+    // Landings in the last whole hour of game time (all of them in a run
+    // shorter than an hour): a long run that still lands shows it here.
+    int landingsLastHour = 0;
 };
 
 class RunStatistics final : public core::EngineSystem {
@@ -92,6 +95,11 @@ private:
     double runStart_ = 0;
     double countedUntil_ = 0;  // game time up to which the lived seconds are in levelSeconds
     std::vector<double> finishedRuns_;
+    // Landings per game hour, to show that a long run still lands at its
+    // end: those of the last whole hour, and the count when this hour began.
+    long long hour_ = 0;
+    int landingsAtHourStart_ = 0;
+    int landingsLastHour_ = -1;  // -1: no whole hour yet
 };
 
 }  // namespace Pillarleap

@@ -131,6 +131,10 @@ void PLPGameController::update() {
 
     if (camera && nextColumnPosition.x - camera->position().x < static_cast<float>(precreateColumns * 5))
         createColumn(1, true);
+    if (camera) {
+        forgetWhatIsBehind(*camera);
+        keepNearTheOrigin(*camera);
+    }
 }
 
 void PLPGameController::Pause() {

@@ -15,6 +15,7 @@
 // game_controller_game_over.cpp.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,21 @@ private:
     void createColumn(int columnCount, bool giveBonus);
     void UpdateScore();
     void LevelUp();
+
+    // Runs of any length (game_controller_long_run.cpp). Columns and
+    // pickups the camera has left behind are removed (all but the column a
+    // continue goes back to), and once the camera is far along the world is
+    // moved back towards the origin, every world object together, so that
+    // positions keep the precision of a run's first minutes: past about
+    // 2 million units a float's spacing is a quarter of a unit, and the
+    // character no longer lands.
+    static constexpr float keepBehindCamera = 200;  // world units behind the camera still kept
+    static constexpr float recentreFrom = 2048;    // the camera x that moves the world back...
+    static constexpr float recentreStep = 1024;    // ...by a whole multiple of this (exact in a float)
+    void forgetWhatIsBehind(const core::SceneObject& camera);
+    void keepNearTheOrigin(const core::SceneObject& camera);
+    // The columns and pickups made, oldest (leftmost) first.
+    std::deque<core::ObjectRef> madeObjects_;
 
     // Scoring (game_controller_scoring.cpp).
     void ChangeScore(core::SceneObject* landedObject);

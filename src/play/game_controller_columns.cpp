@@ -9,6 +9,7 @@
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
+#include "core/math/saturating.h"
 #include "core/ui/ui_text.h"
 #include "play/scene_edits.h"
 
@@ -32,18 +33,20 @@ void PLPGameController::createColumn(int columnCount, bool giveBonus) {
         core::SceneObject* column = scene().instantiate(*source, {nextColumnPosition.x, nextColumnPosition.y, 0});
         if (!column) return;
         if (!giveBonus) lastLandedObject = column;
+        madeObjects_.emplace_back(column);
         nextColumnPosition.x += random.range(columnGapRange.x, columnGapRange.y);
         // The height is absolute, drawn now for the column after this one.
         nextColumnPosition.y = random.range(columnHeightRange.x, columnHeightRange.y);
         column->sendMessage("SetMoveRange", core::Value(columnHeightRange));
         if (!giveBonus) column->sendMessage("NoBonus");
 
-        ++itemRateCount;
+        core::saturatingIncrement(itemRateCount);
         if (itemRateCount >= itemRate) {
             const int item = random.range(0, static_cast<int>(items.size()));
             const core::Template* pickup = items.empty() ? nullptr : items[static_cast<std::size_t>(item)].get();
-            if (pickup) scene().instantiate(*pickup, column->position());
-            else engine().log().warnOnce("PLPGameController.items",
+            if (core::SceneObject* made = pickup ? scene().instantiate(*pickup, column->position()) : nullptr)
+                madeObjects_.emplace_back(made);
+            else if (!pickup) engine().log().warnOnce("PLPGameController.items",
                                          "PLPGameController: no template in items to place a pickup from");
             itemRateCount = 0;
         }

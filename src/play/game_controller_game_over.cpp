@@ -5,6 +5,7 @@
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
+#include "core/math/saturating.h"
 #include "play/scene_edits.h"
 #include "progress/stored_keys.h"
 
@@ -67,7 +68,7 @@ void PLPGameController::Continue() {
 }
 
 void PLPGameController::ChangeContinues(int changeValue) {
-    continues += changeValue;
+    continues = core::saturatingAdd(continues, changeValue);
     showContinueButton();
 }
 

@@ -120,6 +120,11 @@ TEST(CommandLine, EveryUsageErrorExitsTwoWithOneReadableMessage) {
         {{"--bogus"}, "--bogus"},
         {{"stray"}, "stray"},
         {{"--replay", "run.txt", "--seed", "2"}, "--seed excludes --replay"},
+        {{"--autoplay", "--seconds", "600", "--record", "/no-such-folder/run.txt"},
+         "--record: /no-such-folder/run.txt: cannot be written in /no-such-folder (No such file or directory)"},
+        {{"--autoplay", "--seconds", "600", "--record", "/"}, "--record: /: names a folder, not a file"},
+        {{"--autoplay", "--seconds", "600", "--record", "/tmp"}, "--record: /tmp: is a folder, not a file"},
+        {{"--autoplay", "--seconds", "600", "--record", "/dev/null"}, "--record: /dev/null: is not a regular file"},
     };
     // Ever a plain number: never a bound written out with hundreds of digits.
     const std::regex longNumber("[0-9]{20,}");

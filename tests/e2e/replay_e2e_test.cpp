@@ -5,6 +5,8 @@
 // with one line saying why. And the bot's skill: 1 is the exact bot, lower
 // skill errs more, and its errors never touch the game's shared generator.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -228,6 +230,40 @@ const Refused refusedReplays[] = {
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RefusedReplay, testing::ValuesIn(refusedReplays),
                          [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.label); });
+
+// The player's recording files: one past the cap is refused before it is
+// read whole; one is written whole under a temporary name and renamed over
+// the old one, and a path that cannot be written is found out beforehand.
+TEST(RecordingFiles, ReadAndWrittenWholeWithinTheirCap) {
+    testing_support::TempDir dir("pl-recording-files");
+    const std::string big = dir.file("big.txt");
+    {
+        std::ofstream(big, std::ios::binary) << "pillarleap-input 1\n";
+        std::filesystem::resize_file(big, core::InputRecording::maxFileBytes + 1);
+    }
+    std::string text, error;
+    EXPECT_FALSE(Pillarleap::readTextFile(big, text, error));
+    EXPECT_NE(error.find("refused: it holds more than 67108864 bytes"), std::string::npos) << error;
+    std::filesystem::resize_file(big, core::InputRecording::maxFileBytes);
+    EXPECT_TRUE(Pillarleap::readTextFile(big, text, error)) << error;
+    EXPECT_EQ(text.size(), core::InputRecording::maxFileBytes);
+
+    const std::string run = dir.file("run.txt");
+    EXPECT_EQ(Pillarleap::checkWritable(run), "");
+    ASSERT_TRUE(Pillarleap::writeTextFile(run, "first\n", error)) << error;
+    ASSERT_TRUE(Pillarleap::writeTextFile(run, "second\n", error)) << error;
+    ASSERT_TRUE(Pillarleap::readTextFile(run, text, error)) << error;
+    EXPECT_EQ(text, "second\n");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"big.txt", "run.txt"})) << "no temporary file is left";
+
+    EXPECT_NE(Pillarleap::checkWritable(dir.file("none/run.txt")).find("cannot be written in"), std::string::npos);
+    EXPECT_NE(Pillarleap::checkWritable(dir.path().string()).find("is a folder"), std::string::npos);
+    EXPECT_FALSE(Pillarleap::writeTextFile(dir.file("none/run.txt"), "x", error));
+    EXPECT_NE(error.find(dir.file("none/run.txt")), std::string::npos) << error;
+}
 
 std::string botRun(double skill, std::uint32_t botSeed, int frames, bool defaultSettings = false) {
     ShippedGame game(PL_SOURCE_DATA, 3);

@@ -317,6 +317,72 @@ INSTANTIATE_TEST_SUITE_P(, GameControllerFollow,
                          ::testing::Values(FollowCase{0, 0}, FollowCase{-2, 20}, FollowCase{2, -20}),
                          testing_support::PrintedName{});
 
+// An endless run keeps only what its rules still need: the columns and
+// pickups the camera has left well behind go, all but the column a continue
+// would put the character back on.
+TEST(GameControllerLongRun, WhatTheCameraLeftBehindIsRemovedButTheColumnToContinueFrom) {
+    PlayScene s;
+    s.load();
+    s.runSetUps();
+    const auto columns = s.columns();
+    ASSERT_EQ(columns.size(), 21u);
+    core::ObjectRef continueFrom(columns[2]);
+    core::ObjectRef kept(columns[19]);
+    s.host().sendMessage("ChangeScore", core::Value(columns[2]));  // the last column landed on
+    ASSERT_EQ(GameControllerTestAccess::lastLandedObject(s.controller()), columns[2]);
+    constexpr float keptBehind = 200;  // world units behind the camera still kept
+    const float cameraX = columns[19]->position().x + keptBehind;
+    camera(s).setPosition({cameraX, 0, 0});
+    s.heroObject().setPosition({cameraX, 0, 0});
+    s.t.step(2);
+    EXPECT_TRUE(continueFrom.get()) << "a continue goes back to it";
+    EXPECT_TRUE(kept.get()) << "within " << keptBehind << " of the camera";
+    for (core::SceneObject* c : s.columns()) {
+        EXPECT_TRUE(c == continueFrom.get() || c->position().x >= camera(s).position().x - keptBehind - 0.5f)
+            << "a column at " << c->position().x << " with the camera at " << camera(s).position().x;
+    }
+    EXPECT_TRUE(s.named("Pickup").empty()) << "the pickups on the 8th and 16th columns went with them";
+    // The next landing lets the old column go too.
+    s.host().sendMessage("ChangeScore", core::Value(kept.get()));
+    s.t.step(1);
+    EXPECT_FALSE(continueFrom.get());
+}
+
+// Far along, the world is moved back by a whole multiple of 1024 units, every
+// world object together: what the game compares (the camera and the
+// character, the columns, the next column's place) keeps its distances, and
+// the screens stay where they are.
+TEST(GameControllerLongRun, FarAlongTheWorldMovesBackTowardsTheOriginAsAWhole) {
+    PlayScene s;
+    s.load();
+    s.runSetUps();
+    const float from = 3000.25f;
+    for (core::SceneObject* c : s.columns()) c->setPosition(c->position() + core::Vec3{from, 0, 0});
+    for (core::SceneObject* p : s.named("Pickup")) p->setPosition(p->position() + core::Vec3{from, 0, 0});
+    auto& next = s.controller().nextColumnPosition;
+    next.x += from;
+    camera(s).setPosition({from, 0, 0});
+    s.heroObject().setPosition({from + 0.5f, -1.5f, 0});
+    const auto before = s.columns();
+    std::vector<float> xs;
+    for (core::SceneObject* c : before) xs.push_back(c->position().x);
+    const float nextBefore = next.x;
+    const core::Vec3 canvasBefore = s.root("GameCanvas")->position();
+
+    s.t.step(1);
+    const float by = 2048;
+    EXPECT_FLOAT_EQ(camera(s).position().x, from - by);
+    EXPECT_FLOAT_EQ(s.heroObject().position().x, from + 0.5f - by);
+    EXPECT_FLOAT_EQ(s.heroObject().position().y, -1.5f) << "only the forward axis moves";
+    EXPECT_FLOAT_EQ(next.x, nextBefore - by);
+    const auto after = s.columns();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_FLOAT_EQ(after[i]->position().x, xs[i] - by) << i;
+    EXPECT_EQ(s.root("GameCanvas")->position(), canvasBefore) << "a screen is not of the world";
+    s.t.step(1);
+    EXPECT_FLOAT_EQ(camera(s).position().x, from - by) << "once: below the mark it stays";
+}
+
 struct DeathLineCase {
     float y;
     std::size_t dies;

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "core/log/log.h"
 #include "core/prefs/wal_checkpointer.h"
@@ -596,7 +598,18 @@ bool SqlitePrefStore::run(sqlite3_stmt* statement) {
 }
 
 void SqlitePrefStore::foldLog() {
-    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // A fold already under way on another connection (the store's own
+    // folding thread, lagging on a loaded machine) holds the log's checkpoint
+    // lock, and SQLite refuses a second one at once, without its busy
+    // timeout: the write that needed the room would be missed. It is waited
+    // out for as long as a lock is.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.busyTimeoutMs);
+    for (;;) {
+        const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void SqlitePrefStore::afterWrite(bool ok) {
