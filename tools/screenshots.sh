@@ -39,7 +39,7 @@ shot() {
 # The play scene just after a landing at level 10, every column moving: the
 # bonus label over the character, the power bar under it as the next charge
 # begins, the moving columns' caps showing their up-and-down marks.
-play=(--autoplay --seed 3 --frames 9600)
+play=(--autoplay --seed 3 --frames 9656)
 
 played="$scratch/played.sqlite3"
 "$game" --headless --autoplay --seed 3 --seconds 60 --prefs "$played" >/dev/null

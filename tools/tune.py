@@ -399,7 +399,7 @@ def main():
     add(f"Columns are made {tuning.precreate * 5} units ahead of the camera (`precreateColumns` "
         f"{tuning.precreate}), about {tuning.precreate * 5 / typical:.1f} columns: a level-up's first moving "
         f"columns come with the next column made, its new heights with the one after, so both are on screen "
-        f"within a few jumps, and the caption over the character says the level as the level-up sound plays.")
+        f"within a few jumps, and the caption under the character says the level as the level-up sound plays.")
     add("")
     add("How deadly the first and the last level are, each played for the whole hour: level 1 in a copy of the "
         "data whose level-ups never come, the last level in a copy that levels up at every scoring landing "

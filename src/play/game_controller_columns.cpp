@@ -11,6 +11,7 @@
 #include "core/math/number_format.h"
 #include "core/math/saturating.h"
 #include "core/ui/ui_text.h"
+#include "core/ui/ui_world_anchor.h"
 #include "play/scene_edits.h"
 
 namespace Pillarleap {
@@ -79,6 +80,9 @@ void PLPGameController::showLevelUp() {
     core::SceneObject* player = character();
     if (!label || !player) return;
     label->setPosition(player->position());
+    // Under the character, going with it while its column moves, beside the
+    // power bar that follows it too, so that neither slides over the other.
+    if (auto* anchor = label->getComponent<core::UIWorldAnchor>()) anchor->target = core::ObjectRef(player);
     if (auto* anim = label->getComponent<core::Animation>()) anim->play();
     setTextAt(*label, "Text", "LEVEL " + core::formatInt(level) + "  升级");
 }

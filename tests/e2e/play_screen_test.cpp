@@ -51,16 +51,26 @@ TEST_P(PowerBarAtTheCharacter, StandsJustUnderItOnScreen) {
     ASSERT_TRUE(s.shown("GameCanvas/PowerBar")) << "charging shows the bar";
     const core::Camera* camera = core::Camera::main(s.engine());
     ASSERT_NE(camera, nullptr);
-    const core::Vec2 feet = camera->worldToScreen(character(s)->position().xy());
     const float unit = camera->view().pixelsPerUnit;
-    const core::Rect bar = s.rectOf("GameCanvas/PowerBar");
-    ASSERT_FALSE(bar.empty());
-    EXPECT_GE(bar.x, 0);
-    EXPECT_LE(bar.x + bar.w, static_cast<float>(GetParam().width)) << "wholly on screen";
-    EXPECT_LE(bar.x, feet.x) << "under the character";
-    EXPECT_GE(bar.x + bar.w, feet.x);
-    EXPECT_GT(bar.y, feet.y) << "below its middle (y grows down the screen)";
-    EXPECT_LT(bar.y - feet.y, 1.2f * unit) << "within a column's cap of its feet";
+    auto underTheCharacter = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const core::Vec2 feet = camera->worldToScreen(character(s)->position().xy());
+        const core::Rect bar = s.rectOf("GameCanvas/PowerBar");
+        ASSERT_FALSE(bar.empty());
+        EXPECT_GE(bar.x, 0);
+        EXPECT_LE(bar.x + bar.w, static_cast<float>(GetParam().width)) << "wholly on screen";
+        EXPECT_LE(bar.x, feet.x) << "under the character";
+        EXPECT_GE(bar.x + bar.w, feet.x);
+        EXPECT_GT(bar.y, feet.y) << "below its middle (y grows down the screen)";
+        EXPECT_LT(bar.y - feet.y, 1.2f * unit) << "within a column's cap of its feet";
+    };
+    underTheCharacter("as the charge begins");
+    // A moving column carries the character on during the charge: the bar
+    // goes with it rather than staying where the charge began.
+    core::SceneObject* column = character(s)->parent();  // a standing character rides its column
+    column->setPosition(column->position() + core::Vec3{0, -1.5f, 0});
+    s.step(2);
+    underTheCharacter("after its column sank 1.5 units");
     s->input().releaseButton("Jump");
 }
 
