@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -106,6 +108,14 @@ TEST(SpriteDecoder, RunningOutOfMemoryOnAHelperThreadLeavesTheSpriteUndecodedAnd
         const rlim_t limit = addressSpaceInUse() + (40u << 20);
         const rlimit r{limit, limit};
         if (setrlimit(RLIMIT_AS, &r) != 0) _exit(4);
+        // Under an emulator (qemu-user runs the arm64 suite) the guest's
+        // memory comes from space reserved before the limit, which then holds
+        // nothing back: say so rather than test what cannot be seen.
+        if (void* probe = std::malloc(std::size_t{64} << 20)) {
+            std::memset(probe, 1, std::size_t{64} << 20);
+            std::free(probe);
+            _exit(5);
+        }
         {
             SpriteDecoder decoder;
             std::vector<const Sprite*> listed;
@@ -122,6 +132,7 @@ TEST(SpriteDecoder, RunningOutOfMemoryOnAHelperThreadLeavesTheSpriteUndecodedAnd
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 5) GTEST_SKIP() << "a limit on the address space holds nothing back here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no sprite said it ran out of memory; 4: no limit could be set";
 }
 #endif
