@@ -177,8 +177,11 @@ SqlitePrefStore::SqlitePrefStore(std::string path, Log& log, Options options)
     : path_(std::move(path)), log_(log), options_(std::move(options)) {}
 
 SqlitePrefStore::~SqlitePrefStore() {
-    // A write missed on a full disk gets one more try, after a fold.
+    // A write missed on a full disk gets one more try, after a fold. The
+    // folding thread is stopped first: a fold of its own still under way (a
+    // loaded machine) would make this one, and so the last try, fail.
     if (db_ && (!pending_.empty() || clearPending_)) {
+        checkpointer_.reset();
         foldLog();
         afterWrite(writePending());
     }
