@@ -9,9 +9,16 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "core/input/input_recording.h"
 #include "core/render/png_file.h"
 
 namespace app {
+
+// A replay's recording is held to the same bounds as the options it stands for.
+static_assert(core::InputRecording::minSide == minSide);
+static_assert(core::InputRecording::maxSide == core::maxPictureSide);
+static_assert(core::InputRecording::maxPixels == core::maxPicturePixels);
+static_assert(core::InputRecording::maxFrames == static_cast<std::uint64_t>(maxFrames));
 
 namespace {
 

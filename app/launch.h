@@ -19,7 +19,9 @@ struct Launch {
     std::unique_ptr<core::Log> bootLog = std::make_unique<core::Log>();
     Pillarleap::SessionOptions session;
     Pillarleap::RunLimits limits;
-    int exitStatus = 0;  // not 0: the replay could not be read (said on stderr)
+    // Not 0: the status to exit with at once, what was wrong said on stderr
+    // (a usage error, a replay that cannot be read, no data, no display).
+    int exitStatus = 0;
 };
 
 Launch launchFor(const Options& options);

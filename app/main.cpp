@@ -2,6 +2,7 @@
 // game session it asks for and runs it.
 #include <cstdio>
 
+#include "browser_loop.h"
 #include "command_line.h"
 #include "launch.h"
 
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pillarleap: %s\n", built.error.c_str());
         return built.status;
     }
+    app::answerPage(built.session->engine());
     return built.session->run(launch.limits);
 }

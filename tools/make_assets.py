@@ -662,10 +662,13 @@ def make_clouds():
             px = cx - span / 2 + span * i / (n - 1) + rng.uniform(-8, 8) * s
             edge = 1.0 - abs(i - (n - 1) / 2) / ((n - 1) / 2 + 0.5)
             r = (18 + 22 * edge + rng.uniform(0, 8)) * s
-            puffs.append(circle(px, base - r * 0.55, r))
-        body = inter(union(*puffs), halfplane(0, 1, base))
+            puffs.append(circle(px, base - r * 0.8, r))
+        # A flattened oval under the puffs rounds the underside off, as a
+        # cloud's belly is, instead of cutting it straight.
+        belly = ellipse(cx, base - 4 * s, span / 2 + 28 * s, 16 * s)
+        body = smooth_union(union(*puffs), belly, 12 * s)
         top = min(p.bb[1] for p in puffs)
-        col = vgrad(top, PAL['cloud_top'], base, PAL['cloud_bot'])
+        col = vgrad(top, PAL['cloud_top'], base + 12 * s, PAL['cloud_bot'])
         for dx in (-w, 0, w):
             cv.fill(moved(body, dx, 0), lambda x, y, c=col, d=dx: c(x - d, y), opacity=0.85)
     return cv
@@ -717,12 +720,12 @@ def make_pillar(moving):
     if moving:
         draw_pillar(cv, 0, 0, w, h, PAL['accent_moving'], PAL['accent_moving_dark'],
                     PAL['cap_moving'], PAL['cap_light'])
-        # Arrow marks on the band say "this one moves".
-        for dx in (-14, 14):
-            sgn = 1 if dx > 0 else -1
+        # Chevrons on the cap's face, one up and one down, say "this one
+        # rises and sinks", the way it moves.
+        for dx, sgn in ((-22, -1), (22, 1)):
             cx = 50 + dx
-            mark = polyline([(cx - 3 * sgn, 36.5), (cx + 2 * sgn, 40), (cx - 3 * sgn, 43.5)], 1.6)
-            cv.fill(mark, PAL['white'], opacity=0.9)
+            mark = polyline([(cx - 7, 21 - 4 * sgn), (cx, 21 + 4 * sgn), (cx + 7, 21 - 4 * sgn)], 2.6)
+            cv.fill(mark, PAL['accent_moving_dark'], opacity=0.95)
     else:
         draw_pillar(cv, 0, 0, w, h, PAL['accent_static'], PAL['accent_static_dark'],
                     PAL['cap'], PAL['cap_light'])

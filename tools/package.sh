@@ -66,4 +66,17 @@ if [ "${1:-}" = "--check" ]; then
   /usr/games/pillarleap --version
   (cd / && SDL_VIDEODRIVER=dummy /usr/games/pillarleap --headless --frames 5 --prefs "$(mktemp -d)/prefs.sqlite3")
   dpkg -r pillarleap
+  echo "== The packaged executable alone, nothing installed, started from a folder holding data/: exit 1, saying where it looked"
+  stray=$(mktemp -d)
+  cp -r data "$stray/data"
+  mkdir "$stray/bin"
+  cp "$unpacked/usr/games/pillarleap" "$stray/bin/"
+  status=0
+  message=$(cd "$stray" && bin/pillarleap --headless --frames 5 2>&1 >/dev/null) || status=$?
+  rm -rf "$stray"
+  if [ "$status" -ne 1 ] || [[ "$message" != *"no game data found (looked for project.json in "* ]]; then
+    echo "package.sh: with no installed data the game must exit 1 saying where it looked (exit $status): $message" >&2
+    exit 1
+  fi
+  echo "$message"
 fi

@@ -24,7 +24,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 portrait=1080x1920
-wide=2560x1080
+wide=2400x1080
 landscape=1920x1080
 
 # shot SCENE SIZE FILE [more options]: one picture on a store of its own.
@@ -36,8 +36,10 @@ shot() {
   "$game" --headless --scene "$scene" --size "$size" --prefs "$store" --screenshot "$file" "$@" >/dev/null
   echo "$file ($size)"
 }
-# The play scene just after a landing, so that its bonus label shows over the character.
-play=(--autoplay --seed 3 --frames 1140)
+# The play scene just after a landing at level 10, every column moving: the
+# bonus label over the character, the power bar under it as the next charge
+# begins, the moving columns' caps showing their up-and-down marks.
+play=(--autoplay --seed 3 --frames 9656)
 
 played="$scratch/played.sqlite3"
 "$game" --headless --autoplay --seed 3 --seconds 60 --prefs "$played" >/dev/null
@@ -57,6 +59,18 @@ characters "$portrait" "$out/Characters_portrait.png"
 characters "$landscape" "$out/Characters_landscape.png"
 shot Statistics "$portrait" "$out/Statistics_portrait.png" --frames 40
 shot Statistics "$landscape" "$out/Statistics_landscape.png" --frames 40
+
+# The main menu reached with the pause panel's home button (the play scene
+# leaves the time scale at 0 there): two frames a second apart, which differ.
+# A replay clicks the button, so the picture is of that very road.
+"$game" --headless --scene Game --size 540x960 --frames 2 --record "$scratch/header.txt" >/dev/null
+home() {
+  { head -n 3 "$scratch/header.txt"; printf 'scene Game\nsize %s\n3 click PauseCanvas/Panel/ButtonHome\n%s end\n' "$portrait" "$1"; } > "$scratch/home.txt"
+  "$game" --headless --replay "$scratch/home.txt" --screenshot "$2" >/dev/null
+  echo "$2 ($portrait)"
+}
+home 40 "$out/MainMenu_from_pause_1.png"
+home 100 "$out/MainMenu_from_pause_2.png"
 
 # Every screen shape: the widest, the squarest and a tall phone.
 shot Game 2560x1080 "$out/shapes/Game_2560x1080.png" "${play[@]}"

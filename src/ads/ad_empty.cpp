@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "ads/advertising_system.h"
 #include "core/engine/engine.h"
 #include "core/reflect/reflect.h"
@@ -101,7 +103,31 @@ void AdEmpty::ADShowBanner() { AdvertisingSystem::ADShowBanner(engine()); }
 
 void AdEmpty::ADShowReward(const std::string& award) {
     AdTag = true;
-    if (!AdvertisingSystem::ADShowReward(engine(), award)) answerLostRequest();
+    if (!AdvertisingSystem::ADShowReward(engine(), award)) {
+        answerLostRequest();
+        return;
+    }
+    awaitingReward_ = true;
+    rewardLeftForeground_ = !engine().applicationFocused();
+    rewardForegroundSeconds_ = 0;
+}
+
+void AdEmpty::onApplicationFocus(bool focused) {
+    if (!awaitingReward_) return;
+    if (!focused) rewardLeftForeground_ = true;
+    rewardForegroundSeconds_ = 0;
+}
+
+void AdEmpty::update() {
+    if (!awaitingReward_ || !engine().applicationFocused()) return;
+    rewardForegroundSeconds_ += engine().time().unscaledDeltaTime();
+    const float wait = rewardLeftForeground_ ? rewardAnswerWaitAfterReturn : rewardAnswerWaitInForeground;
+    if (rewardForegroundSeconds_ < wait) return;
+    awaitingReward_ = false;
+    engine().log().warning(fmt::format("AdEmpty: the host has not answered the rewarded ad after {} s back in the "
+                                       "foreground; it counts as a failed answer",
+                                       wait));
+    answerLostRequest();
 }
 
 void AdEmpty::answerLostRequest() {
@@ -286,6 +312,8 @@ void AdEmpty::ShowLoopDialog() {
 void AdEmpty::ReceiveRewardFromAndroid(const std::string& rewardIndex) {
     const bool earned = rewardIndex.find("fail") == std::string::npos && rewardIndex == rewardAward;
     AdEmpty* manager = Instance;
+    awaitingReward_ = false;
+    if (manager) manager->awaitingReward_ = false;
     if (earned && manager && manager->onReward) {
         // Taken out before it runs, so an action that makes a new offer keeps
         // that offer pending and a nested answer cannot run it twice.

@@ -93,10 +93,20 @@ public:
     static constexpr const char* loopDialogPath = "CustomCanvas/Panel/LoopDialog";
     static constexpr const char* rewardDialogPath = "CustomCanvas/Panel/RewardDialog";
     static constexpr const char* rewardAward = "Reward";
+    // A rewarded request the host took but never answers (its ad activity
+    // closed without a word) would hold the game at time scale 0 for good.
+    // The wait ends as a failed answer once the game has been back in the
+    // foreground this many seconds of real time after losing it to the ad,
+    // or, when it never lost the foreground, after the longer wait: longer
+    // than any rewarded ad plays.
+    static constexpr float rewardAnswerWaitAfterReturn = 5;
+    static constexpr float rewardAnswerWaitInForeground = 90;
 
 protected:
     void awake() override;
     void start() override;
+    void update() override;
+    void onApplicationFocus(bool focused) override;
 
 private:
     void ShowLoopDialog();
@@ -115,4 +125,8 @@ private:
     float delayShowTime = 300;
     float loopShowTime = 30;
     bool sceneHandlerAdded_ = false;
+    // The rewarded request waiting for the host's answer, if any.
+    bool awaitingReward_ = false;
+    bool rewardLeftForeground_ = false;  // the game lost the foreground since the request
+    float rewardForegroundSeconds_ = 0;  // real seconds in the foreground since the request or the return
 };

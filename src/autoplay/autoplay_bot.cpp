@@ -29,23 +29,36 @@ constexpr int settleFrames = 4;
 // Frames to let the screen answer a tap or a click before looking again.
 constexpr int tapCooldown = 12;
 
-// The person the bot plays below skill 1. Each figure is multiplied by
-// (1 - skill), so skill 1 has none of them and skill 0 all.
-// A late start after a landing: between these many seconds, uniformly.
-constexpr double landingReactionMin = 0.15, landingReactionMax = 0.6;
-// A late answer to a pause or game-over screen coming up.
-constexpr double screenReactionMin = 0.4, screenReactionMax = 1.6;
-// The hold-time error's standard deviation: a fixed part and a part that
-// grows with the hold (a longer hold is timed less well). At skill 0.7 a
-// jump over a gap of 5 (a hold of about 0.37 s) is off by about five frames
-// at 60 frames a second, so a window of two frames either side catches about
-// a third of such jumps; at skill 0.9 it is off by under two frames.
-constexpr double holdErrorFixed = 0.15, holdErrorPerHoldSecond = 0.3;
-// The misjudged landing point's standard deviation, as a share of the gap.
-constexpr double aimErrorPerGap = 0.15;
-// The chance that a jump is a lapse (distracted, rushed), whose errors are
-// this many times as large.
-constexpr double lapseChance = 0.15, lapseFactor = 3;
+// The person the bot plays below skill 1. Every figure below is a novice's
+// (skill 0.5) and is scaled by novice() = (1 - skill) / 0.5: 0 at skill 1
+// (the exact bot), 0.2 at 0.9, 2 at skill 0. Where each figure comes from is
+// written out in docs/difficulty.md.
+//
+// Release timing: a person times a hold as an interval, and interval timing
+// has a near-constant coefficient of variation (the scalar property): the
+// release error's standard deviation is this share of the hold.
+constexpr double releaseTimingCv = 0.13;
+// Judging the charge a gap needs: the landing point is misjudged by this
+// share of the gap (one standard deviation), like judging a length by eye.
+constexpr double aimErrorPerGap = 0.07;
+// Learning: over a run's first jumps the mapping from hold to distance is
+// not yet known; the aim error starts this many times larger and falls
+// linearly to its settled size over learningJumps jumps.
+constexpr double learningExtra = 1.5;
+constexpr int learningJumps = 10;
+// A moving column's height at arrival is extrapolated from how it moves at
+// the press: the error grows with its vertical speed and the lead time (hold
+// plus flight); this is the standard deviation as a share of the distance it
+// moves at that speed over that time.
+constexpr double movingErrorPerTravel = 0.8;
+// A late start after a landing, between these many seconds uniformly (on top
+// of the moment the landing takes to settle), and a late answer to a pause or
+// game-over screen coming up.
+constexpr double landingReactionMin = 0.15, landingReactionMax = 0.45;
+constexpr double screenReactionMin = 0.4, screenReactionMax = 1.2;
+// A lapse of attention: this share of a novice's jumps has every error this
+// many times as large.
+constexpr double lapseChance = 0.02, lapseFactor = 3;
 // The shortest press a person makes on purpose.
 constexpr double minimumHold = 0.06;
 
@@ -89,16 +102,35 @@ void AutoplayBot::sawScreen(int screen) {
     if (screen == screen_) return;
     screen_ = screen;
     if (!human() || screen == Playing) return;
-    const double seconds = (1 - skill_) * (screenReactionMin + (screenReactionMax - screenReactionMin) * random_.value());
+    const double seconds = novice() * (screenReactionMin + (screenReactionMax - screenReactionMin) * random_.value());
     cooldown_ = std::max(cooldown_, framesOf(seconds));
 }
 
-void AutoplayBot::planJump(float need, float chargeSpeed) {
-    if (!human()) return;
-    const double lapse = random_.value() < (1 - skill_) * lapseChance ? lapseFactor : 1.0;
-    const double hold = chargeSpeed > 0 && need > 0 ? need / chargeSpeed : 0;
-    const double sigma = (1 - skill_) * (holdErrorFixed + holdErrorPerHoldSecond * hold) * lapse;
-    releaseError_ = static_cast<float>(gaussian() * sigma / engine_.fixedFrameTime());
+void AutoplayBot::planJump(core::SceneObject& player, core::SceneObject& column, core::SceneObject& target,
+                           const PLPPlayer& hero, float chargeSpeed, float gravity) {
+    // Every jump draws the same numbers in the same order at every skill, and
+    // each error is a fixed draw times novice(): a lower skill makes the same
+    // jump with larger errors, never with different luck.
+    const double lapseDraw = random_.value();
+    const double aimDraw = gaussian(), heightDraw = gaussian(), releaseDraw = gaussian();
+    const double lapse = lapseDraw < novice() * lapseChance ? lapseFactor : 1.0;
+    const double learning = 1 + learningExtra * std::max(0.0, 1 - static_cast<double>(jumpsThisRun_) / learningJumps);
+    ++jumpsThisRun_;
+
+    const float exact = chargeFor(player, column, target, hero.moveSpeed, gravity, hero.jumpChargeMax, 0, 0);
+    const double hold = chargeSpeed > 0 && exact > 0 ? exact / chargeSpeed : 0;
+    const double gap = std::abs(target.position().x - column.position().x);
+    const double flight = hero.moveSpeed > 0 ? std::abs(target.position().x - player.position().x) / hero.moveSpeed : 0;
+    // How fast the column is moving up or down as the person looks at it.
+    double climb = 0;
+    if (targetHeights_.size() >= 2 && &target == target_.get()) {
+        const Sample& b = targetHeights_[targetHeights_.size() - 2];
+        const Sample& c = targetHeights_.back();
+        if (c.time > b.time) climb = (c.y - b.y) / (c.time - b.time);
+    }
+    aimOffset_ = static_cast<float>(aimDraw * novice() * aimErrorPerGap * gap * learning * lapse);
+    heightError_ = static_cast<float>(heightDraw * novice() * movingErrorPerTravel * std::abs(climb) * (hold + flight) * lapse);
+    releaseError_ = static_cast<float>(releaseDraw * novice() * releaseTimingCv * hold * lapse / engine_.fixedFrameTime());
 }
 
 void AutoplayBot::newRun(PLPGameController& controller) {
@@ -107,6 +139,7 @@ void AutoplayBot::newRun(PLPGameController& controller) {
     standingOn_ = nullptr;
     trackTarget(nullptr);
     settledFrames_ = 0;
+    jumpsThisRun_ = 0;
 }
 
 void AutoplayBot::beforeFrame() {
@@ -165,7 +198,7 @@ void AutoplayBot::play(PLPGameController& controller, core::SceneObject& player)
         standingOn_ = column;
         settledFrames_ = 0;
         if (human())
-            landingDelay_ = framesOf((1 - skill_) * (landingReactionMin +
+            landingDelay_ = framesOf(novice() * (landingReactionMin +
                                                      (landingReactionMax - landingReactionMin) * random_.value()));
     }
     // New columns are only ever made further on, so the next one stays the
@@ -183,17 +216,13 @@ void AutoplayBot::play(PLPGameController& controller, core::SceneObject& player)
     const float chargeSpeed = controller.gameSpeed * hero->jumpChargeSpeed;
 
     if (!jumpHeld_) {
-        if (human()) {
-            const double gap = std::abs(target->position().x - column->position().x);
-            aimOffset_ = static_cast<float>(gaussian() * (1 - skill_) * aimErrorPerGap * gap);
-        }
-        const float need = chargeFor(player, *column, *target, hero->moveSpeed, gravity, hero->jumpChargeMax, aimOffset_);
-        planJump(need, chargeSpeed);
+        if (human()) planJump(player, *column, *target, *hero, chargeSpeed, gravity);
         holdJump(true);
         heldFrames_ = 0;
         return;
     }
-    const float need = chargeFor(player, *column, *target, hero->moveSpeed, gravity, hero->jumpChargeMax, aimOffset_);
+    const float need = chargeFor(player, *column, *target, hero->moveSpeed, gravity, hero->jumpChargeMax, aimOffset_,
+                                 heightError_);
     // The power bar on screen shows the charge so far; the next frame adds one step.
     core::SceneObject* bar = hero->powerBar.get();
     core::SceneObject* fill = bar ? bar->find("Base/FillAmount") : nullptr;
@@ -210,7 +239,7 @@ void AutoplayBot::play(PLPGameController& controller, core::SceneObject& player)
 }
 
 float AutoplayBot::chargeFor(core::SceneObject& player, core::SceneObject& column, core::SceneObject& target,
-                             float moveSpeed, float gravity, float chargeMax, float aimOffset) {
+                             float moveSpeed, float gravity, float chargeMax, float aimOffset, float heightError) {
     if (moveSpeed <= 0 || gravity <= 0) return -1;
     const core::Vec3 from = player.position();
     // The character's origin stands this high above the top of a column.
@@ -228,7 +257,7 @@ float AutoplayBot::chargeFor(core::SceneObject& player, core::SceneObject& colum
         const float dx = centre + aim - from.x;
         if (dx <= 0.05f) return -1;
         const float t = dx / moveSpeed;
-        const float landY = predictHeight(target, t + frame) + standing;
+        const float landY = predictHeight(target, t + frame) + heightError + standing;
         const float vy = (landY - from.y + gravity * t * t / 2) / t;
         if (first < 0) first = vy;
         if (vy > chargeMax) return chargeMax;
@@ -236,7 +265,7 @@ float AutoplayBot::chargeFor(core::SceneObject& player, core::SceneObject& colum
         const float te = (dx - aim - aimOffset - reach) / moveSpeed;
         if (te <= 0) return vy;
         const float edgeY = from.y + vy * te - gravity * te * te / 2;
-        if (edgeY >= predictHeight(target, te + frame) + standing - 0.02f) return vy;
+        if (edgeY >= predictHeight(target, te + frame) + heightError + standing - 0.02f) return vy;
     }
     return first;
 }

@@ -11,11 +11,17 @@
 // seed replays a run exactly.
 //
 // Its skill (0 to 1) says how much of a person's imprecision it has. At 1 it
-// plays as exactly as it can. Below 1 it reacts late to a landing and to a
-// screen, misjudges where the next column's middle is, lets go of Jump early
-// or late by a hold-time error that grows with the hold, and now and then
-// has a lapse several times worse — so it misses columns as people do. Its
-// errors come from its own random generator, seeded from the run's seed:
+// plays as exactly as it can. Below 1 it makes a person's errors, in seconds
+// and world units rather than frames: it starts charging late after a
+// landing and answers a screen late; it misjudges the landing point by a
+// share of the gap (more over its first jumps, while it learns how a hold
+// maps to a distance); it misjudges where a moving column will be by a share
+// of how far the column moves while the jump is held and flown; it lets go
+// early or late by a share of the hold (interval timing's constant
+// coefficient of variation); and now and then it has a lapse with every
+// error larger. Each error is a fixed draw times (1 - skill), drawn in the
+// same order at every skill, so a lower skill makes the same jump worse.
+// The draws come from its own random generator, seeded from the run's seed:
 // the game's shared generator, and so the columns, stay as they would be.
 //
 // What happened in the run is counted by RunStatistics, which the bot uses
@@ -39,6 +45,7 @@ class SceneObject;
 namespace Pillarleap {
 
 class PLPGameController;
+class PLPPlayer;
 
 struct BotSettings {
     double skill = 1;         // 1: no human error; 0: the clumsiest person
@@ -74,8 +81,9 @@ private:
     void play(PLPGameController& controller, core::SceneObject& player);
     // The charge that carries the character from where it stands to
     // `aimOffset` past the centre of `target`, or a negative number when none does.
+    // `heightError` is how much higher than it will be the target is believed to be.
     float chargeFor(core::SceneObject& player, core::SceneObject& column, core::SceneObject& target,
-                    float moveSpeed, float gravity, float chargeMax, float aimOffset);
+                    float moveSpeed, float gravity, float chargeMax, float aimOffset, float heightError);
     // The height `column` will have `seconds` from now, from its recent heights.
     float predictHeight(core::SceneObject& column, float seconds) const;
     core::SceneObject* nextColumn(const core::SceneObject& current);
@@ -86,10 +94,14 @@ private:
 
     // The person's side (skill below 1): waits, errors and lapses.
     bool human() const { return skill_ < 1; }
+    // How much of a novice's (skill 0.5) errors this skill has: 0 at skill 1, 1 at 0.5.
+    double novice() const { return (1 - skill_) / 0.5; }
     int framesOf(double seconds) const;
     double gaussian();           // standard normal, from the bot's own generator
     void sawScreen(int screen);  // a pause or game-over screen came up: react to it late
-    void planJump(float need, float chargeSpeed);  // draws the errors of the jump about to start
+    // Draws the errors of the jump about to start from `column` to `target`.
+    void planJump(core::SceneObject& player, core::SceneObject& column, core::SceneObject& target,
+                  const PLPPlayer& hero, float chargeSpeed, float gravity);
 
     core::Engine& engine_;
     RunStatistics& statistics_;
@@ -112,8 +124,10 @@ private:
     int screen_ = 0;            // the screen last reacted to (0: none, playing)
     int landingDelay_ = 0;      // extra frames before charging on this column
     float aimOffset_ = 0;       // where past the centre this jump is aimed
+    float heightError_ = 0;     // how much higher than it will be the target is believed to land
     float releaseError_ = 0;    // how many charge steps late this jump lets go (negative: early)
     int heldFrames_ = 0;        // frames this jump has been held
+    int jumpsThisRun_ = 0;      // jumps planned since the play scene was loaded (learning)
 };
 
 }  // namespace Pillarleap

@@ -1,5 +1,12 @@
 #include "autoplay/run_recording.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -13,6 +20,7 @@
 #include "core/scene/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_system.h"
+#include "core/util/quoted.h"
 #include "progress/stored_keys.h"
 
 namespace Pillarleap {
@@ -82,7 +90,7 @@ std::optional<core::InputRecording> checkRecording(const std::string& text, cons
     bool listed = false;
     for (const auto& s : project.scenes) listed = listed || s.name == recording->scene;
     if (!listed) {
-        error = fmt::format("{}: the scene \"{}\" is not in the scene list of {}", file, recording->scene,
+        error = fmt::format("{}: the scene {} is not in the scene list of {}", file, core::quoted(recording->scene),
                             engine.files().describe("project.json"));
         return std::nullopt;
     }
@@ -90,7 +98,7 @@ std::optional<core::InputRecording> checkRecording(const std::string& text, cons
     if (here != recording->dataVersion) {
         error = fmt::format(
             "{}: recorded on data version {}, but {} is version {}: a replay plays only on the data it was recorded on",
-            file, recording->dataVersion, engine.files().root().empty() ? "the game's data" : engine.files().root(), here);
+            file, core::escaped(recording->dataVersion), engine.files().root().empty() ? "the game's data" : engine.files().root(), here);
         return std::nullopt;
     }
     return recording;
@@ -149,12 +157,70 @@ bool readTextFile(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
+namespace {
+
+// The folder a file of `path` goes in, for its temporary sibling.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A fresh file beside `path` (same folder, so a rename over `path` is
+// atomic), open for writing; -1 with errno set when none can be made.
+int temporaryBeside(const std::string& path, std::string& temporary) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    temporary = folderOf(path) + "/." + name + ".XXXXXX";
+    return ::mkstemp(temporary.data());
+}
+
+std::string lastError() { return std::strerror(errno); }
+
+}  // namespace
+
+std::string checkWritable(const std::string& path) {
+    struct stat st{};
+    if (path.empty()) return "no file named";
+    if (path.back() == '/') return fmt::format("{}: names a folder, not a file", path);
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fmt::format("{}: is a folder, not a file", path);
+        if (!S_ISREG(st.st_mode)) return fmt::format("{}: is not a regular file", path);
+    }
+    std::string temporary;
+    const int fd = temporaryBeside(path, temporary);
+    if (fd < 0) return fmt::format("{}: cannot be written in {} ({})", path, folderOf(path), lastError());
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return {};
+}
+
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        error = fmt::format("{}: could not be written", path);
+    // Written whole under a temporary name and renamed over `path`: a run
+    // that ends while it writes (or a full disk) leaves the old file or the
+    // new one, never half of one.
+    std::string temporary;
+    const int fd = temporaryBeside(path, temporary);
+    if (fd < 0) {
+        error = fmt::format("{}: could not be written in {} ({})", path, folderOf(path), lastError());
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool written = done == text.size() && ::fsync(fd) == 0;
+    const std::string why = written ? "" : lastError();
+    // mkstemp makes the file for its owner alone; a recording is an ordinary file of the player's.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = fmt::format("{}: could not be written ({})", path, why.empty() ? lastError() : why);
+        ::unlink(temporary.c_str());
         return false;
     }
     return true;

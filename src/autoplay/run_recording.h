@@ -57,7 +57,14 @@ bool applyRecorded(core::Engine& engine, const core::RecordedInput& input);
 
 // A small text file, whole, refused past `cap` bytes; false with `error`
 // naming the file and why.
-bool readTextFile(const std::string& path, std::string& text, std::string& error, std::size_t cap = 64u << 20);
+bool readTextFile(const std::string& path, std::string& text, std::string& error,
+                  std::size_t cap = core::InputRecording::maxFileBytes);
+// Writes `text` under a temporary name beside `path`, then renames it over
+// `path`: the file is whole or untouched.
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error);
+// Whether writeTextFile could write `path` now (a file, not a folder, in a
+// folder where a file can be made): "" when it could, else why not, naming
+// the path. Asked before a run is played, so that its recording is not lost.
+std::string checkWritable(const std::string& path);
 
 }  // namespace Pillarleap

@@ -29,6 +29,7 @@ void RunStatistics::observe(core::SceneObject& target, std::string_view message)
     else if (message == "PerfectLanding") ++stats_.perfectLandings;
     else if (message == "GameOver" && toController) {
         ++stats_.deaths;
+        ++stats_.levelDeaths[levelRow()];
         endRun();
     } else if (message == "NotDead") {
         ++stats_.continuesUsed;
@@ -44,12 +45,22 @@ void RunStatistics::observe(core::SceneObject& target, std::string_view message)
 void RunStatistics::beginRun() {
     alive_ = true;
     runStart_ = engine_.time().timeSinceStart();
+    countedUntil_ = runStart_;
 }
 
 void RunStatistics::endRun() {
     if (!alive_) return;
+    countLevelTime();
     alive_ = false;
     finishedRuns_.push_back(engine_.time().timeSinceStart() - runStart_);
+}
+
+void RunStatistics::countLevelTime() {
+    // The seconds lived since last counted go to the level in progress, so
+    // the levels' seconds add up to the lives' exactly.
+    const double now = engine_.time().timeSinceStart();
+    stats_.levelSeconds[levelRow()] += now - countedUntil_;
+    countedUntil_ = now;
 }
 
 void RunStatistics::newScene(PLPGameController& controller) {
@@ -64,6 +75,12 @@ void RunStatistics::newScene(PLPGameController& controller) {
 }
 
 void RunStatistics::endFrame() {
+    if (const auto hour = static_cast<long long>(engine_.time().timeSinceStart() / 3600); hour > hour_) {
+        landingsLastHour_ = hour == hour_ + 1 ? stats_.landings - landingsAtHourStart_ : 0;
+        landingsAtHourStart_ = stats_.landings;
+        hour_ = hour;
+    }
+    stats_.landingsLastHour = landingsLastHour_ < 0 ? stats_.landings : landingsLastHour_;
     core::SceneObject* object = controllerObject_.get();
     if (!object || object->destroyed()) {
         // The play scene was left (or is not there yet): a life in progress ends with it.
@@ -76,6 +93,7 @@ void RunStatistics::endFrame() {
     }
     auto* controller = object->getComponent<PLPGameController>();
     if (!controller) return;
+    if (alive_) countLevelTime();
     stats_.score = controller->score;
     stats_.bestScore = std::max(stats_.bestScore, stats_.score);
     // Every level-up adds the same step to the moving-column chance, without
@@ -83,8 +101,36 @@ void RunStatistics::endFrame() {
     if (movingChanceStep_ > 0)
         stats_.level =
             1 + static_cast<int>(std::lround((controller->movingColumnChance - startMovingChance_) / movingChanceStep_));
-    stats_.bestLevel = std::max(stats_.bestLevel, stats_.level);
+    while (stats_.bestLevel < stats_.level) {
+        ++stats_.bestLevel;
+        if (stats_.bestLevel <= RunStats::levelRows) stats_.levelReachedAt.push_back(engine_.time().timeSinceStart());
+    }
 }
+
+std::size_t RunStatistics::levelRow() const {
+    return static_cast<std::size_t>(std::clamp(stats_.level, 1, RunStats::levelRows) - 1);
+}
+
+namespace {
+
+template <typename T>
+std::string jsonList(const std::vector<T>& values, const char* format) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ", ";
+        out += fmt::format(fmt::runtime(format), values[i]);
+    }
+    return out + "]";
+}
+
+// Levels past the highest one lived at say nothing: they are left off.
+template <typename T>
+std::vector<T> upToLevel(const std::vector<T>& values, int bestLevel) {
+    const std::size_t n = std::min(values.size(), static_cast<std::size_t>(std::clamp(bestLevel, 1, RunStats::levelRows)));
+    return std::vector<T>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
 
 std::vector<double> RunStatistics::runSeconds() const {
     std::vector<double> runs = finishedRuns_;
@@ -108,10 +154,12 @@ std::string RunStatistics::json(std::uint64_t frames, double simulatedSeconds, d
     return fmt::format(
         R"({{"score": {}, "bestScore": {}, "level": {}, "bestLevel": {}, "landings": {}, "perfectLandings": {}, )"
         R"("deaths": {}, "continuesUsed": {}, "restarts": {}, "columnsCreated": {}, "jumps": {}, "runs": {}, )"
-        R"("runSecondsMedian": {:.3f}, "runSecondsMax": {:.3f}, "frames": {}, "simulatedSeconds": {:.3f}, )"
-        R"("wallSeconds": {:.3f}}})",
+        R"("runSecondsMedian": {:.3f}, "runSecondsMax": {:.3f}, "levelSeconds": {}, "levelDeaths": {}, )"
+        R"("levelReachedAt": {}, "landingsLastHour": {}, "frames": {}, "simulatedSeconds": {:.3f}, "wallSeconds": {:.3f}}})",
         s.score, s.bestScore, s.level, s.bestLevel, s.landings, s.perfectLandings, s.deaths, s.continuesUsed,
-        s.restarts, s.columnsCreated, s.jumps, runs.size(), median, longest, frames, simulatedSeconds, wallSeconds);
+        s.restarts, s.columnsCreated, s.jumps, runs.size(), median, longest,
+        jsonList(upToLevel(s.levelSeconds, s.bestLevel), "{:.3f}"), jsonList(upToLevel(s.levelDeaths, s.bestLevel), "{}"),
+        jsonList(s.levelReachedAt, "{:.3f}"), s.landingsLastHour, frames, simulatedSeconds, wallSeconds);
 }
 
 }  // namespace Pillarleap

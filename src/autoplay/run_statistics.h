@@ -42,6 +42,17 @@ struct RunStats {
     int bestScore = 0;        // the best score of any scene
     int level = 1;            // the level of the scene in progress
     int bestLevel = 1;        // the highest level any scene reached
+    // By level, from level 1; the last row also holds every level above it
+    // (levelRows levels in all). Game seconds lived at the level, deaths at
+    // it, and the game seconds since the first frame when a scene first
+    // reached it (only levels reached have one).
+    static constexpr int levelRows = 40;
+    std::vector<double> levelSeconds = std::vector<double>(levelRows, 0.0);
+    std::vector<int> levelDeaths = std::vector<int>(levelRows, 0);
+    std::vector<double> levelReachedAt{0.0};
+    // Landings in the last whole hour of game time (all of them in a run
+    // shorter than an hour): a long run that still lands shows it here.
+    int landingsLastHour = 0;
 };
 
 class RunStatistics final : public core::EngineSystem {
@@ -69,6 +80,10 @@ private:
     void newScene(PLPGameController& controller);
     void beginRun();
     void endRun();
+    // Adds the seconds lived since they were last counted to the level in progress.
+    void countLevelTime();
+    // The row of RunStats' by-level figures for the level in progress.
+    std::size_t levelRow() const;
 
     core::Engine& engine_;
     RunStats stats_;
@@ -78,7 +93,13 @@ private:
     float movingChanceStep_ = 0;
     bool alive_ = false;
     double runStart_ = 0;
+    double countedUntil_ = 0;  // game time up to which the lived seconds are in levelSeconds
     std::vector<double> finishedRuns_;
+    // Landings per game hour, to show that a long run still lands at its
+    // end: those of the last whole hour, and the count when this hour began.
+    long long hour_ = 0;
+    int landingsAtHourStart_ = 0;
+    int landingsLastHour_ = -1;  // -1: no whole hour yet
 };
 
 }  // namespace Pillarleap

@@ -16,6 +16,7 @@
 #include "core/debug/debug_overlay.h"
 #include "core/modules/standard_modules.h"
 #include "core/scene/scene_manager.h"
+#include "core/util/quoted.h"
 #include "menus/menu_components.h"
 #include "objects/object_components.h"
 #include "play/play_components.h"
@@ -23,21 +24,6 @@
 namespace Pillarleap {
 
 namespace {
-
-// Why a window cannot be shown, or empty when it can. With no display SDL
-// falls back to its offscreen driver: a window nobody sees, in a run that
-// never ends. That driver and the dummy one count as no display. The video
-// subsystem is left running for the window about to be made.
-std::string whyNoWindow() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const std::string name = driver ? driver : "";
-    if (name == "offscreen" || name == "dummy") {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return fmt::format("SDL's {} video driver shows nothing", name);
-    }
-    return {};
-}
 
 // The loopback device of a headless run: its mix stays in memory, so
 // OpenAL's first call is kept from probing the system's sound servers for
@@ -80,6 +66,17 @@ std::string autoplayScene(core::Engine& engine) {
 
 }  // namespace
 
+std::string whyNoWindow() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name == "offscreen" || name == "dummy") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fmt::format("SDL's {} video driver shows nothing", name);
+    }
+    return {};
+}
+
 GameSession::GameSession(AppIdentity identity) : identity_(std::move(identity)) {
     // The ad manager in charge is the run's: a session starts with none.
     AdEmpty::resetInstanceForTests();
@@ -104,9 +101,9 @@ GameSession::Built GameSession::build(SessionOptions o) {
     std::unique_ptr<GameSession> s(new GameSession(o.identity));
     s->onReplayMismatch = [source = o.replaySource](const core::RecordedInput& in) {
         std::fprintf(stderr,
-                     "pillarleap: %s: frame %llu: no button at \"%s\" to click: the run has gone another way "
+                     "pillarleap: %s: frame %llu: no button at %s to click: the run has gone another way "
                      "than the recorded one\n",
-                     source.c_str(), static_cast<unsigned long long>(in.frame), in.name.c_str());
+                     source.c_str(), static_cast<unsigned long long>(in.frame), core::quoted(in.name).c_str());
     };
     out.session = std::move(s);
     GameSession& session = *out.session;

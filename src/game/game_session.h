@@ -130,6 +130,11 @@ struct RunLimits {
     std::function<void(const std::function<bool()>& frame)> driveFrames;
 };
 
+// Why a window cannot be shown, or empty when it can (SDL's offscreen and
+// dummy video drivers show nothing). Leaves the video subsystem running for
+// the window about to be made.
+std::string whyNoWindow();
+
 class GameSession {
 public:
     // A session, or why none could be built: `status` 2 for a replay or a

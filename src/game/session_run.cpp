@@ -86,9 +86,9 @@ int GameSession::runWindow(const RunLimits& limits) {
     Uint64 last = SDL_GetPerformanceCounter();
     core::FramePacer pacer(device.refreshRate());
     std::uint64_t frames = 0;
-    // One frame: false once the window is to close.
+    // One frame: false once the window is to close (or the player quit).
     auto frame = [&]() -> bool {
-        if (!(players_.replayer ? events.pumpQuitOnly() : events.pump())) return false;
+        if (!(players_.replayer ? events.pumpQuitOnly() : events.pump()) || engine.quitRequested()) return false;
         if (players_.replayer && players_.replayer->finished()) return false;
         if (limits.frames > 0 && frames >= static_cast<std::uint64_t>(limits.frames)) return false;
         players_.beforeFrame();

@@ -2,6 +2,7 @@
 
 #include "menus/plp_global_music.h"
 #include "menus/plp_load_level.h"
+#include "menus/plp_menu_time.h"
 #include "menus/plp_play_sound.h"
 #include "menus/plp_player_selection.h"
 #include "menus/plp_random_sprite_color.h"
@@ -26,6 +27,7 @@ void registerMenuComponents(core::ComponentTypes& types) {
     types.add<PLPRandomSpriteColor>();
     types.add<PLPShowByPlatform>();
     types.add<PLPURLByPlatform>();
+    types.add<PLPMenuTime>();
 }
 
 }  // namespace Pillarleap

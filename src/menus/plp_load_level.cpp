@@ -11,4 +11,6 @@ void PLPLoadLevel::LoadLevel(std::string levelName) { engine().scenes().requestL
 
 void PLPLoadLevel::RestartLevel() { LoadLevel(engine().scenes().currentName()); }
 
+void PLPLoadLevel::Quit() { engine().requestQuit(); }
+
 }  // namespace Pillarleap

@@ -33,13 +33,24 @@ constexpr StatisticLine lines[] = {
 
 }  // namespace
 
+int PLPStatistics::unlockedCount(const core::PrefStore& prefs) const {
+    // Compared as the selection screen compares them: the stored tokens against each price.
+    const float tokens = prefs.getFloat(Pillarleap::Keys::Tokens, 0);
+    int count = 0;
+    for (const int price : characterPrices)
+        if (tokens >= static_cast<float>(price)) ++count;
+    return count;
+}
+
 void PLPStatistics::start() {
     const core::PrefStore& prefs = engine().prefs();
     for (const StatisticLine& line : lines) {
         core::SceneObject* holder = scene().find(line.objectName);
         core::UIText* text = holder ? holder->getComponent<core::UIText>() : nullptr;
         if (!text) continue;
-        const std::string number = line.type == Stored::Int
+        const bool counted = line.key == Pillarleap::Keys::CharactersUnlocked && !characterPrices.empty();
+        const std::string number = counted ? core::formatInt(unlockedCount(prefs))
+                                   : line.type == Stored::Int
                                        ? core::formatInt(prefs.getInt(line.key, line.fallback))
                                        : core::formatReal(prefs.getFloat(line.key, static_cast<float>(line.fallback)));
         text->setText(std::string(line.caption) + number);

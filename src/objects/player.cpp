@@ -5,6 +5,7 @@
 #include "core/engine/engine.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/ui/ui_image.h"
+#include "core/ui/ui_world_anchor.h"
 
 namespace Pillarleap {
 
@@ -94,6 +95,10 @@ void PLPPlayer::StartJump(bool playerAutoJump) {
     playClip(animationJumpStart);
     if (core::SceneObject* bar = powerBar.get()) {
         bar->setPosition(object().position());
+        // Drawn under the character from now on, also while a moving column
+        // carries it during the charge (a bar left where the charge began
+        // would slide over the character).
+        if (auto* anchor = bar->getComponent<core::UIWorldAnchor>()) anchor->target = core::ObjectRef(&object());
         bar->setActive(true);
     }
     playSound(soundStartJump);
@@ -121,6 +126,10 @@ void PLPPlayer::EndJump() {
 
 void PLPPlayer::onApplicationFocus(bool focused) {
     if (!focused && startJump) dropCharge();
+}
+
+void PLPPlayer::DropCharge() {
+    if (startJump) dropCharge();
 }
 
 void PLPPlayer::dropCharge() {

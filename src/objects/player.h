@@ -62,6 +62,7 @@ public:
         t.op("Die", &PLPPlayer::Die);
         t.op("NotDead", &PLPPlayer::NotDead);
         t.op("Rescale", &PLPPlayer::Rescale);
+        t.op("DropCharge", &PLPPlayer::DropCharge);
     }
 
     // Settings (scene data), with the game's defaults.
@@ -87,6 +88,9 @@ public:
 
     // Revival for a continue: the character answers jumps again.
     void NotDead();
+    // A charge under way ends without a launch (the game paused under a held
+    // jump control): a release later launches nothing. Nothing else changes.
+    void DropCharge();
 
 protected:
     void start() override;

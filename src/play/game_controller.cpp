@@ -131,6 +131,10 @@ void PLPGameController::update() {
 
     if (camera && nextColumnPosition.x - camera->position().x < static_cast<float>(precreateColumns * 5))
         createColumn(1, true);
+    if (camera) {
+        forgetWhatIsBehind(*camera);
+        keepNearTheOrigin(*camera);
+    }
 }
 
 void PLPGameController::Pause() {
@@ -138,6 +142,11 @@ void PLPGameController::Pause() {
     engine().time().setTimeScale(0);
     setActiveIfSet(pauseCanvas, true);
     setActiveIfSet(gameCanvas, false);
+    // A charge held into the pause is dropped, as losing focus drops it: its
+    // release (while paused, or after) must not launch the character the
+    // moment play resumes. Presses made while paused are still relayed.
+    if (core::SceneObject* player = character())
+        player->sendMessage("DropCharge", {}, core::SendMode::DontRequireReceiver);
 }
 
 void PLPGameController::onApplicationFocus(bool focused) {
@@ -151,9 +160,18 @@ void PLPGameController::Unpause() {
     setActiveIfSet(gameCanvas, true);
 }
 
-void PLPGameController::Restart() { engine().scenes().requestLoad(engine().scenes().currentName()); }
+// Neither touches the time scale. A run left before its game over keeps its
+// records, as a game over would have kept them; after a game over they are
+// kept already.
+void PLPGameController::Restart() {
+    if (!isGameOver) keepRunRecords();
+    engine().scenes().requestLoad(engine().scenes().currentName());
+}
 
-void PLPGameController::MainMenu() { engine().scenes().requestLoad(mainMenuLevelName); }
+void PLPGameController::MainMenu() {
+    if (!isGameOver) keepRunRecords();
+    engine().scenes().requestLoad(mainMenuLevelName);
+}
 
 void PLPGameController::SetPlayer(int playerNumber) {
     for (std::size_t i = 0; i < playerObjects.size(); ++i)

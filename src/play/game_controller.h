@@ -15,6 +15,7 @@
 // game_controller_game_over.cpp.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ public:
         t.field("gameOverCanvas", &PLPGameController::gameOverCanvas);
         t.field("mainMenuLevelName", &PLPGameController::mainMenuLevelName);
         t.field("soundLevelUp", &PLPGameController::soundLevelUp);
+        t.field("levelUpText", &PLPGameController::levelUpText);
         t.field("soundGameOver", &PLPGameController::soundGameOver);
         t.field("soundSourceTag", &PLPGameController::soundSourceTag);
         t.field("confirmButton", &PLPGameController::confirmButton);
@@ -131,6 +133,9 @@ public:
     core::ObjectRef gameOverCanvas;
     std::string mainMenuLevelName = "MainMenu";
     core::AssetRef<core::AudioClip> soundLevelUp;
+    // The level-up caption: put over the character at every level-up, like
+    // the bonus label (a child "Text" with a UI text, maybe an animation).
+    core::ObjectRef levelUpText;
     core::AssetRef<core::AudioClip> soundGameOver;
     std::string soundSourceTag = "GameController";
     std::string confirmButton = "Submit";
@@ -158,9 +163,26 @@ private:
     void UpdateScore();
     void LevelUp();
 
+    // Runs of any length (game_controller_long_run.cpp). Columns and
+    // pickups the camera has left behind are removed (all but the column a
+    // continue goes back to), and once the camera is far along the world is
+    // moved back towards the origin, every world object together, so that
+    // positions keep the precision of a run's first minutes: past about
+    // 2 million units a float's spacing is a quarter of a unit, and the
+    // character no longer lands.
+    static constexpr float keepBehindCamera = 200;  // world units behind the camera still kept
+    static constexpr float recentreFrom = 2048;    // the camera x that moves the world back...
+    static constexpr float recentreStep = 1024;    // ...by a whole multiple of this (exact in a float)
+    void forgetWhatIsBehind(const core::SceneObject& camera);
+    void keepNearTheOrigin(const core::SceneObject& camera);
+    // The columns and pickups made, oldest (leftmost) first.
+    std::deque<core::ObjectRef> madeObjects_;
+
     // Scoring (game_controller_scoring.cpp).
     void ChangeScore(core::SceneObject* landedObject);
     void SetScoreMultiplier(int setValue);
+    // Puts the level-up caption over the character with the level just reached.
+    void showLevelUp();
     // Puts the bonus label over the character with the points just earned.
     void showBonus(const core::SceneObject& player, int points);
 
@@ -179,6 +201,12 @@ private:
     // Game over and continue (game_controller_game_over.cpp).
     core::Routine GameOver(float delay);
     void SaveStats();
+    // A run left before its game over (restart or main menu from the pause
+    // panel) keeps what a game over would have kept: the statistics and a
+    // new best score.
+    void keepRunRecords();
+    // Stores the score as this scene's best when it beats it.
+    void storeBestScore();
     // Shows the continue control of the game-over screen while continues are left.
     void showContinueButton();
     // Shows the game-over screen's "TextNewBest" line while this run holds a new best score.
@@ -196,6 +224,7 @@ private:
     int highScore = 0;
     int scoreMultiplier = 1;
     int levelProgress = 0;
+    int level = 1;  // the level shown by the level-up caption; 1 before the first level-up
     core::ObjectRef lastLandedObject;
     bool isGameOver = false;
     core::ObjectRef soundSource;

@@ -3,11 +3,16 @@
 #include "play/game_controller.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "core/anim/animation.h"
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
+#include "core/math/saturating.h"
 #include "core/ui/ui_text.h"
+#include "core/ui/ui_world_anchor.h"
+#include "play/scene_edits.h"
 
 namespace Pillarleap {
 
@@ -29,18 +34,20 @@ void PLPGameController::createColumn(int columnCount, bool giveBonus) {
         core::SceneObject* column = scene().instantiate(*source, {nextColumnPosition.x, nextColumnPosition.y, 0});
         if (!column) return;
         if (!giveBonus) lastLandedObject = column;
+        madeObjects_.emplace_back(column);
         nextColumnPosition.x += random.range(columnGapRange.x, columnGapRange.y);
         // The height is absolute, drawn now for the column after this one.
         nextColumnPosition.y = random.range(columnHeightRange.x, columnHeightRange.y);
         column->sendMessage("SetMoveRange", core::Value(columnHeightRange));
         if (!giveBonus) column->sendMessage("NoBonus");
 
-        ++itemRateCount;
+        core::saturatingIncrement(itemRateCount);
         if (itemRateCount >= itemRate) {
             const int item = random.range(0, static_cast<int>(items.size()));
             const core::Template* pickup = items.empty() ? nullptr : items[static_cast<std::size_t>(item)].get();
-            if (pickup) scene().instantiate(*pickup, column->position());
-            else engine().log().warnOnce("PLPGameController.items",
+            if (core::SceneObject* made = pickup ? scene().instantiate(*pickup, column->position()) : nullptr)
+                madeObjects_.emplace_back(made);
+            else if (!pickup) engine().log().warnOnce("PLPGameController.items",
                                          "PLPGameController: no template in items to place a pickup from");
             itemRateCount = 0;
         }
@@ -64,6 +71,20 @@ void PLPGameController::LevelUp() {
     columnHeightRange = range;
     movingColumnChance += increaseMovingColumnChance;
     if (core::AudioSource* audio = soundPlayer(); audio && soundLevelUp) audio->playOneShot(soundLevelUp);
+    if (level < std::numeric_limits<int>::max()) ++level;
+    showLevelUp();
+}
+
+void PLPGameController::showLevelUp() {
+    core::SceneObject* label = levelUpText.get();
+    core::SceneObject* player = character();
+    if (!label || !player) return;
+    label->setPosition(player->position());
+    // Under the character, going with it while its column moves, beside the
+    // power bar that follows it too, so that neither slides over the other.
+    if (auto* anchor = label->getComponent<core::UIWorldAnchor>()) anchor->target = core::ObjectRef(player);
+    if (auto* anim = label->getComponent<core::Animation>()) anim->play();
+    setTextAt(*label, "Text", "LEVEL " + core::formatInt(level) + "  升级");
 }
 
 }  // namespace Pillarleap

@@ -5,6 +5,7 @@
 #include "core/audio/audio_source.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
+#include "core/math/saturating.h"
 #include "play/scene_edits.h"
 #include "progress/stored_keys.h"
 
@@ -25,18 +26,26 @@ core::Routine PLPGameController::GameOver(float delay) {
     if (!canvas) co_return;
     canvas->setActive(true);
     setTextAt(*canvas, "TextScore", "分数 " + core::formatInt(score));
-    // The best score belongs to this scene and is compared only where a
-    // game-over screen shows it.
-    if (score > highScore) {
-        highScore = score;
-        beatBest = true;
-        engine().prefs().setInt(Keys::highScore(engine().scenes().currentName()), score);
-    }
+    storeBestScore();
     setTextAt(*canvas, "TextHighScore", "最高分 " + core::formatInt(highScore));
     showNewBest(*canvas);
     // The continue control follows the continues left also when the scene
     // data shows it while none are left.
     showContinueButton();
+}
+
+void PLPGameController::storeBestScore() {
+    // The best score belongs to this scene and is compared only where a
+    // game-over screen shows it.
+    if (!gameOverCanvas || score <= highScore) return;
+    highScore = score;
+    beatBest = true;
+    engine().prefs().setInt(Keys::highScore(engine().scenes().currentName()), score);
+}
+
+void PLPGameController::keepRunRecords() {
+    SaveStats();
+    storeBestScore();
 }
 
 void PLPGameController::SaveStats() {
@@ -59,7 +68,7 @@ void PLPGameController::Continue() {
 }
 
 void PLPGameController::ChangeContinues(int changeValue) {
-    continues += changeValue;
+    continues = core::saturatingAdd(continues, changeValue);
     showContinueButton();
 }
 

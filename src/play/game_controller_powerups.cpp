@@ -2,6 +2,7 @@
 #include "play/game_controller.h"
 
 #include "core/engine/engine.h"
+#include "core/math/saturating.h"
 #include "core/ui/ui_image.h"
 #include "play/scene_edits.h"
 #include "progress/stored_keys.h"
@@ -23,8 +24,8 @@ core::Routine PLPGameController::ActivatePowerup(int powerupIndex) {
     if (entry().duration > 0) {
         // A refill: the routine already counting this kind goes on with the new time.
         entry().duration = entry().durationMax;
-        ++totalPowerups;
-        ++currentPowerUpStreak;
+        core::saturatingIncrement(totalPowerups);
+        core::saturatingIncrement(currentPowerUpStreak);
         co_return;
     }
 
@@ -45,7 +46,7 @@ core::Routine PLPGameController::ActivatePowerup(int powerupIndex) {
 
     if (!entry().endFunction.empty()) object().sendMessage(entry().endFunction, core::Value(entry().endParamater));
     setActiveIfSet(entry().icon, false);
-    ++totalPowerups;
+    core::saturatingIncrement(totalPowerups);
     longestPowerUpStreak = engine().prefs().getInt(Keys::LongestPowerup, longestPowerUpStreak);
     if (currentPowerUpStreak > longestPowerUpStreak) engine().prefs().setInt(Keys::LongestPowerup, currentPowerUpStreak);
     currentPowerUpStreak = 0;

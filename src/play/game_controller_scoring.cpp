@@ -9,18 +9,11 @@
 #include "core/anim/animation.h"
 #include "core/engine/engine.h"
 #include "core/math/number_format.h"
+#include "core/math/saturating.h"
 #include "play/scene_edits.h"
 #include "progress/stored_keys.h"
 
 namespace Pillarleap {
-
-namespace {
-
-int saturate(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 void PLPGameController::ChangeScore(core::SceneObject* landedObject) {
     core::SceneObject* player = character();
@@ -48,22 +41,22 @@ void PLPGameController::ChangeScore(core::SceneObject* landedObject) {
             currentStreak = 0;
             points = bonus * scoreMultiplier;
         } else {
-            ++currentStreak;
-            points = std::int64_t{saturate(bonus * currentStreak)} * scoreMultiplier;
+            core::saturatingIncrement(currentStreak);
+            points = std::int64_t{core::saturatingInt(bonus * currentStreak)} * scoreMultiplier;
         }
         // A bonus from data times a long streak and a multiplier can exceed
         // an int: the score stops at the largest one (a stored best score
         // must never wrap negative).
-        const int shown = saturate(points);
-        score = saturate(std::int64_t{score} + shown);
-        levelProgress = saturate(std::int64_t{levelProgress} + shown);
+        const int shown = core::saturatingInt(points);
+        score = core::saturatingAdd(score, shown);
+        levelProgress = core::saturatingAdd(levelProgress, shown);
         // Sent inside the column's collision notification, before the column
         // takes the character as its child.
         if (entry == 0) player->sendMessage("PerfectLanding", core::Value(currentStreak));
         showBonus(*player, shown);
     }
     UpdateScore();
-    ++currentDistance;
+    core::saturatingIncrement(currentDistance);
 }
 
 void PLPGameController::showBonus(const core::SceneObject& player, int points) {

@@ -200,6 +200,62 @@ TEST_F(RewardDialogs, RequestTheHostRefusesIsAnsweredWithAFailureInTheNextFrame)
     EXPECT_EQ(t.messagesNamed("ReceiveRewardFromAndroid")[0].arg, core::Value("fail"));
 }
 
+// A request the host took but never answers (its ad activity closed without
+// a word) ends as a failed answer: a few seconds after the game is back in
+// the foreground, or after a longer wait when it never left it. A scene
+// loaded meanwhile stays frozen until then, as the manager outlives it.
+struct UnansweredCase {
+    const char* name;
+    int backgroundFrames;  // the ad's activity holds the foreground this long; 0: never
+    float waitAfter;       // seconds in the foreground before the failed answer
+};
+
+class UnansweredReward : public RewardDialogs, public testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(UnansweredReward, EndsAsAFailedAnswerAfterSomeSecondsInTheForeground) {
+    const UnansweredCase& c = GetParam();
+    offer();
+    click(rewardYes);
+    t.step();
+    if (c.backgroundFrames > 0) {
+        t->setApplicationFocus(false);
+        t.step(c.backgroundFrames);
+        EXPECT_EQ(timeScale(), 0.0f) << "still waiting while the ad has the foreground";
+        t->setApplicationFocus(true);
+    }
+    t.loadScene(ads_testing::managerScene(), "Next");
+    const int frames = static_cast<int>(c.waitAfter * 60);
+    t.step(frames - 2);
+    EXPECT_EQ(timeScale(), 0.0f) << "answered too early";
+    EXPECT_TRUE(t.messagesNamed("ReceiveRewardFromAndroid").empty());
+    t.step(4);
+    EXPECT_EQ(timeScale(), 1.0f) << "still frozen " << c.waitAfter << " s after";
+    ASSERT_EQ(t.messagesNamed("ReceiveRewardFromAndroid").size(), 1u);
+    EXPECT_EQ(t.messagesNamed("ReceiveRewardFromAndroid")[0].arg, core::Value("fail"));
+    EXPECT_EQ(granted, 0);
+    t.step(60 * 100);
+    EXPECT_EQ(t.messagesNamed("ReceiveRewardFromAndroid").size(), 1u) << "one failed answer per request";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , UnansweredReward,
+    testing::Values(UnansweredCase{"AfterTheAdHeldTheForeground", 60 * 40, AdEmpty::rewardAnswerWaitAfterReturn},
+                    UnansweredCase{"WithoutEverLeavingTheForeground", 0, AdEmpty::rewardAnswerWaitInForeground}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RewardDialogs, AnAnswerInTimeEndsTheWaitWithoutASecondAnswer) {
+    offer();
+    click(rewardYes);
+    t->setApplicationFocus(false);
+    t.step(60);
+    t->setApplicationFocus(true);
+    t.step(60);
+    answer("Reward");
+    t.step(60 * 100);
+    EXPECT_EQ(granted, 1);
+    EXPECT_EQ(t.messagesNamed("ReceiveRewardFromAndroid").size(), 1u);
+}
+
 TEST_F(RewardDialogs, LoopOfferInTheFirstSceneDoesNothing) {
     ASSERT_TRUE(t->scenes().loadProjectJson(R"({"scenes": ["Menu", "Game"]})", "project.json").empty());
     t.loadScene(R"({"objects": []})", "Menu");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
+
 #include "ads/ads_fixture.h"
 #include "ads/ui_listener.h"
 
@@ -91,7 +93,7 @@ TEST_P(ListedButtonClick, AsksForANativeAdEveryTimeOnEveryChannel) {
     EXPECT_EQ(logLines(), (Lines{"ADShowNative", "ADShowNative"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Channels, ListedButtonClick, ::testing::Values("VIVO", "MI", "OPPO"));
+INSTANTIATE_TEST_SUITE_P(Channels, ListedButtonClick, ::testing::Values("VIVO", "MI", "OPPO"), testing_support::PrintedName{});
 
 TEST_F(ButtonListener, DefaultListLiesUnderTheDataFolder) {
     loadMenu("");

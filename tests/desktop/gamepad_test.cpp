@@ -113,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MapCase{"A", SDL_CONTROLLER_BUTTON_A, {"Jump", "Submit"}},
                       MapCase{"B", SDL_CONTROLLER_BUTTON_B, {"Cancel"}},
                       MapCase{"Start", SDL_CONTROLLER_BUTTON_START, {"Cancel"}},
-                      MapCase{"X", SDL_CONTROLLER_BUTTON_X, {}},
+                      MapCase{"X", SDL_CONTROLLER_BUTTON_X, {"Restart", "Retry", "Statistics"}},
+                      MapCase{"Y", SDL_CONTROLLER_BUTTON_Y, {"Characters", "Continue"}},
+                      MapCase{"Back", SDL_CONTROLLER_BUTTON_BACK, {"Home", "Quit"}},
+                      MapCase{"LeftShoulder", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"Sound"}},
                       MapCase{"DpadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"Left"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -191,12 +194,15 @@ TEST(Gamepad, PadsPluggedInAndPulledOutDuringARunAreOpenedAndClosed) {
         s.frame(5);
         EXPECT_EQ(s.pump.gamepadCount(), 1);
         EXPECT_EQ(s.heroJumps(), std::vector<std::string>{"StartJump"}) << "still charging on the second pad";
-        // Pulled out mid-charge: nothing stays held, the charge goes off as a release does.
+        // Pulled out mid-charge: nothing stays held; the release reaches the
+        // character, whose charge the loss of control has dropped already.
         second.unplug();
         s.frame(4);
         EXPECT_EQ(s.pump.gamepadCount(), 0);
         EXPECT_FALSE(s.t->input().getButton("Jump")) << "no button left held by a pad that is gone";
         EXPECT_EQ(s.heroJumps(), (std::vector<std::string>{"StartJump", "EndJump"}));
+        EXPECT_TRUE(PlayerTestAccess::isLanded(s.hero())) << "the release launched nothing";
+        s.unpause();
     }
 
     VirtualPad again;
@@ -209,6 +215,47 @@ TEST(Gamepad, PadsPluggedInAndPulledOutDuringARunAreOpenedAndClosed) {
     again.set(SDL_CONTROLLER_BUTTON_A, false);
     s.frame();
     EXPECT_FALSE(s.t->input().getButton("Jump"));
+}
+
+// A pad pulled out mid-charge is a loss of control, as consoles treat it:
+// the charge is dropped, not launched by the release, and the game pauses.
+// One of two pads pulled out while the other holds the charge is not.
+TEST(Gamepad, PulledOutMidChargeDropsTheChargeAndPauses) {
+    PadPlay s;
+    ASSERT_TRUE(s.enabled) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(s.landAndSettle());
+    VirtualPad pad;
+    ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+    s.frame();
+    pad.set(SDL_CONTROLLER_BUTTON_A, true);
+    s.frame(10);
+    ASSERT_TRUE(PlayerTestAccess::startJump(s.hero())) << "charging";
+    pad.unplug();
+    s.frame(3);
+    EXPECT_FALSE(PlayerTestAccess::startJump(s.hero())) << "the charge is dropped";
+    EXPECT_TRUE(PlayerTestAccess::isLanded(s.hero())) << "and nothing is launched";
+    EXPECT_EQ(s.played("endJump"), 0u);
+    EXPECT_TRUE(play_testing::GameControllerTestAccess::isPaused(s.controller())) << "the game pauses";
+    EXPECT_EQ(s.t->time().timeScale(), 0.0f);
+    EXPECT_TRUE(s.t->applicationFocused()) << "the window keeps its focus";
+}
+
+TEST(Gamepad, AnIdlePadPulledOutWhileAnotherChargesLeavesTheRunAlone) {
+    PadPlay s;
+    ASSERT_TRUE(s.enabled) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(s.landAndSettle());
+    VirtualPad playing, idle;
+    ASSERT_TRUE(playing.plugged() && idle.plugged()) << SDL_GetError();
+    s.frame();
+    playing.set(SDL_CONTROLLER_BUTTON_A, true);
+    s.frame(10);
+    idle.unplug();
+    s.frame(3);
+    EXPECT_TRUE(PlayerTestAccess::startJump(s.hero())) << "still charging";
+    EXPECT_FALSE(play_testing::GameControllerTestAccess::isPaused(s.controller()));
+    playing.set(SDL_CONTROLLER_BUTTON_A, false);
+    s.frame(3);
+    EXPECT_EQ(s.played("endJump"), 1u) << "and the release launches";
 }
 
 }  // namespace

@@ -120,20 +120,32 @@ TEST(CommandLine, EveryUsageErrorExitsTwoWithOneReadableMessage) {
         {{"--bogus"}, "--bogus"},
         {{"stray"}, "stray"},
         {{"--replay", "run.txt", "--seed", "2"}, "--seed excludes --replay"},
+        {{"--autoplay", "--seconds", "600", "--record", "/no-such-folder/run.txt"},
+         "--record: /no-such-folder/run.txt: cannot be written in /no-such-folder (No such file or directory)"},
+        {{"--autoplay", "--seconds", "600", "--record", "/"}, "--record: /: names a folder, not a file"},
+        {{"--autoplay", "--seconds", "600", "--record", "/tmp"}, "--record: /tmp: is a folder, not a file"},
+        {{"--autoplay", "--seconds", "600", "--record", "/dev/null"}, "--record: /dev/null: is not a regular file"},
     };
     // Ever a plain number: never a bound written out with hundreds of digits.
     const std::regex longNumber("[0-9]{20,}");
+    // A refused option touches nothing: not even the store a window would open.
+    testing_support::TempDir home("pillarleap-home");
+    const std::vector<std::string> env = {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + home.file("data")};
     for (const Case& c : cases) {
         for (const bool headless : {true, false}) {
             std::vector<std::string> args = c.args;
             if (headless) args.insert(args.begin(), "--headless");
             SCOPED_TRACE(joined(args));
-            const Result r = runGame(args);
+            const Result r = runGame(args, env);
             EXPECT_EQ(r.status, 2) << r.err;
             EXPECT_NE(r.err.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in:\n" << r.err;
             EXPECT_NE(r.err.find("Run 'pillarleap --help' for the options."), std::string::npos) << r.err;
             EXPECT_FALSE(std::regex_search(r.err, longNumber)) << r.err;
             EXPECT_EQ(r.out, "") << "a refused run printed a result";
+            std::vector<std::string> made;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+                made.push_back(entry.path().string());
+            EXPECT_TRUE(made.empty()) << "a refused run made " << made.front();
         }
     }
 }

@@ -196,7 +196,9 @@ TEST_P(ShippedGameWalk, MenusCharactersGameOverAndStatisticsThroughTheirButtons)
     EXPECT_EQ(game.textOf("TextTokens"), "TOTAL TOKENS: 0");
     EXPECT_EQ(game.textOf("TextPowerups"), "TOTAL POWERUPS: 0");
     EXPECT_EQ(game.textOf("TextPowerupStreak"), "LONGEST POWERUP: 0");
-    EXPECT_EQ(game.textOf("TextCharacters"), "CHARACTERS UNLOCKED: 0");
+    // A true count: the first character costs nothing, so one is unlocked
+    // (the stored "CharactersUnlocked" holds the index 0 of the one shown last).
+    EXPECT_EQ(game.textOf("TextCharacters"), "CHARACTERS UNLOCKED: 1");
     game.click("StatsCanvas/Panel/ButtonHome");
     EXPECT_EQ(game.engine().scenes().currentName(), "MainMenu");
 }

@@ -4,6 +4,10 @@
 // plays out as written; a recording that does not fit the game is refused
 // with one line saying why. And the bot's skill: 1 is the exact bot, lower
 // skill errs more, and its errors never touch the game's shared generator.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,7 +115,7 @@ TEST_P(RecordedRun, ABotRunReplaysToTheSameSummary) {
         EXPECT_EQ(recorded.summary.find(shows), std::string::npos) << "a clumsy run dies, continues and restarts: "
                                                                    << recorded.summary;
     EXPECT_NE(text.find("pointer-down 77"), std::string::npos) << "the continue is a click on the screen";
-    EXPECT_NE(text.find("press Submit"), std::string::npos) << "the restart is a press of Submit";
+    EXPECT_NE(text.find("press Restart"), std::string::npos) << "the restart is a press of Restart";
     const Played replayed = replay(GetParam().root, text);
     EXPECT_EQ(replayed.summary, recorded.summary);
     EXPECT_EQ(replayed.nextShared, recorded.nextShared) << "the bot drew nothing from the game's shared generator";
@@ -147,7 +151,7 @@ TEST_P(RecordedRun, AScriptedPressSequencePlaysOutAsWritten) {
                              "# the game-over screen is up half a second after the fall\n"
                              "300 click GameOverCanvas/ButtonContinue\n"
                              "360 press Jump\n385 release Jump\n"
-                             "600 press Submit\n600 release Submit\n"
+                             "600 press Restart\n600 release Restart\n"
                              "660 end\n";
     const std::string s = replay(GetParam().root, text).summary;
     for (const char* shows : {"\"landings\": 0,", "\"deaths\": 2,", "\"continuesUsed\": 1,", "\"restarts\": 1,",
@@ -217,7 +221,7 @@ TEST_P(RefusedReplay, IsRefusedBeforeItPlays) {
 
 const Refused refusedReplays[] = {
     {"OtherData", "data fnv1a64:", "data fnv1a64:0", "recorded on data version fnv1a64:0"},
-    {"AnotherGamesButton", "30 press Jump", "30 press Fire", "line 8: unknown button \"Fire\" (the virtual buttons are Cancel, Jump, Left, Right, Submit)"},
+    {"AnotherGamesButton", "30 press Jump", "30 press Fire", "line 8: unknown button \"Fire\" (the virtual buttons are Cancel, Characters, Continue, Home, Jump, Left, Music, Privacy, Quit, Restart, Retry, Right, Sound, Statistics, Submit)"},
     {"ASceneNotListed", "scene Game", "scene Level2", "the scene \"Level2\" is not in the scene list"},
     {"FramesOutOfOrder", "40 release Jump", "20 release Jump", "line 9: frame 20 comes after frame 30"},
     {"NoSeed", "seed 1\n", "", "no seed line"},
@@ -227,6 +231,40 @@ const Refused refusedReplays[] = {
 
 INSTANTIATE_TEST_SUITE_P(Recordings, RefusedReplay, testing::ValuesIn(refusedReplays),
                          [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.label); });
+
+// The player's recording files: one past the cap is refused before it is
+// read whole; one is written whole under a temporary name and renamed over
+// the old one, and a path that cannot be written is found out beforehand.
+TEST(RecordingFiles, ReadAndWrittenWholeWithinTheirCap) {
+    testing_support::TempDir dir("pl-recording-files");
+    const std::string big = dir.file("big.txt");
+    {
+        std::ofstream(big, std::ios::binary) << "pillarleap-input 1\n";
+        std::filesystem::resize_file(big, core::InputRecording::maxFileBytes + 1);
+    }
+    std::string text, error;
+    EXPECT_FALSE(Pillarleap::readTextFile(big, text, error));
+    EXPECT_NE(error.find("refused: it holds more than 67108864 bytes"), std::string::npos) << error;
+    std::filesystem::resize_file(big, core::InputRecording::maxFileBytes);
+    EXPECT_TRUE(Pillarleap::readTextFile(big, text, error)) << error;
+    EXPECT_EQ(text.size(), core::InputRecording::maxFileBytes);
+
+    const std::string run = dir.file("run.txt");
+    EXPECT_EQ(Pillarleap::checkWritable(run), "");
+    ASSERT_TRUE(Pillarleap::writeTextFile(run, "first\n", error)) << error;
+    ASSERT_TRUE(Pillarleap::writeTextFile(run, "second\n", error)) << error;
+    ASSERT_TRUE(Pillarleap::readTextFile(run, text, error)) << error;
+    EXPECT_EQ(text, "second\n");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"big.txt", "run.txt"})) << "no temporary file is left";
+
+    EXPECT_NE(Pillarleap::checkWritable(dir.file("none/run.txt")).find("cannot be written in"), std::string::npos);
+    EXPECT_NE(Pillarleap::checkWritable(dir.path().string()).find("is a folder"), std::string::npos);
+    EXPECT_FALSE(Pillarleap::writeTextFile(dir.file("none/run.txt"), "x", error));
+    EXPECT_NE(error.find(dir.file("none/run.txt")), std::string::npos) << error;
+}
 
 std::string botRun(double skill, std::uint32_t botSeed, int frames, bool defaultSettings = false) {
     Game game(testing_support::TestGame::shipped(PL_SOURCE_DATA).seed(3));
@@ -256,12 +294,12 @@ TEST(BotSkill, TheSameSeedPlaysTheSameClumsyRun) {
     EXPECT_NE(botRun(0.6, 3, 3600), botRun(0.6, 4, 3600)) << "the bot's errors come from its seed";
 }
 
-// Five minutes at each skill: the share of jumps that land falls with the
+// Ten minutes at each skill: the share of jumps that land falls with the
 // skill, and below 1 the bot misses (as people do).
 TEST(BotSkill, LowerSkillLandsFewerOfItsJumps) {
     double previous = 2;
     for (double skill : {1.0, 0.85, 0.6, 0.3}) {
-        const std::string s = botRun(skill, 3, 18000);
+        const std::string s = botRun(skill, 3, 36000);
         const int jumps = field(s, "jumps"), landings = field(s, "landings");
         ASSERT_GT(jumps, 0) << s;
         const double landed = static_cast<double>(landings) / jumps;
@@ -271,6 +309,77 @@ TEST(BotSkill, LowerSkillLandsFewerOfItsJumps) {
         }
         previous = landed;
     }
+}
+
+// Skill is ordered: over the same seeds, each step down from 1 to 0.5 lives
+// shorter lives (seconds lived / deaths) and lands a smaller share of its
+// landings perfectly. The seed is the game's and the bot's, as --seed gives.
+TEST(BotSkill, EachStepDownLivesShorterAndLandsFewerPerfectly) {
+    struct Measured {
+        double lived = 0;
+        int deaths = 0, landings = 0, perfect = 0;
+        double life() const { return deaths ? lived / deaths : std::numeric_limits<double>::infinity(); }
+        double perfectShare() const { return landings ? static_cast<double>(perfect) / landings : 0; }
+    };
+    const int frames = 30 * 60 * 60;  // half an hour a seed
+    Measured above;
+    double aboveSkill = 0;
+    for (double skill : {1.0, 0.9, 0.8, 0.7, 0.6, 0.5}) {
+        Measured m;
+        for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+            Game game(testing_support::TestGame::shipped(PL_SOURCE_DATA).seed(seed));
+            game.load("Game");
+            Pillarleap::AutoplayBot bot(game.engine(), Pillarleap::BotSettings{skill, seed});
+            for (int i = 0; i < frames; ++i) {
+                bot.beforeFrame();
+                game.engine().step(1);
+            }
+            const Pillarleap::RunStats& s = bot.stats();
+            for (double seconds : s.levelSeconds) m.lived += seconds;
+            m.deaths += s.deaths;
+            m.landings += s.landings;
+            m.perfect += s.perfectLandings;
+        }
+        if (skill == 1.0) {
+            EXPECT_EQ(m.deaths, 0) << "the exact bot lands every jump";
+            EXPECT_EQ(m.perfect, m.landings) << "the exact bot lands every jump perfectly";
+        } else {
+            EXPECT_LT(m.life(), above.life()) << "skill " << skill << " lives " << m.life() << " s a life, skill "
+                                              << aboveSkill << " " << above.life() << " s";
+            EXPECT_LT(m.perfectShare(), above.perfectShare())
+                << "skill " << skill << " lands " << m.perfectShare() << " perfectly, skill " << aboveSkill << " "
+                << above.perfectShare();
+        }
+        above = m;
+        aboveSkill = skill;
+    }
+}
+
+// The figures by level are the run's own, split: their seconds are the
+// seconds lived, their deaths the deaths, and each level is reached after the
+// one before it.
+TEST(BotSkill, TheFiguresByLevelAddUpToTheRun) {
+    Game game(testing_support::TestGame::shipped(PL_SOURCE_DATA).seed(2));
+    game.load("Game");
+    Pillarleap::AutoplayBot bot(game.engine(), Pillarleap::BotSettings{0.8, 2});
+    for (int i = 0; i < 10 * 60 * 60; ++i) {
+        bot.beforeFrame();
+        game.engine().step(1);
+    }
+    const Pillarleap::RunStats& s = bot.stats();
+    ASSERT_GT(s.deaths, 0) << "ten minutes at skill 0.8 should see a death";
+    ASSERT_GT(s.bestLevel, 2);
+    double lived = 0, byLevel = 0;
+    for (double seconds : Pillarleap::RunStatistics::watch(game.engine()).runSeconds()) lived += seconds;
+    for (double seconds : s.levelSeconds) byLevel += seconds;
+    EXPECT_NEAR(byLevel, lived, 1e-3);
+    int deaths = 0;
+    for (int d : s.levelDeaths) deaths += d;
+    EXPECT_EQ(deaths, s.deaths);
+    ASSERT_EQ(s.levelReachedAt.size(), static_cast<std::size_t>(std::min(s.bestLevel, Pillarleap::RunStats::levelRows)));
+    EXPECT_EQ(s.levelReachedAt[0], 0.0);
+    for (std::size_t i = 1; i < s.levelReachedAt.size(); ++i)
+        EXPECT_GT(s.levelReachedAt[i], s.levelReachedAt[i - 1]) << "level " << i + 1;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/param_name.h"
 #include <nlohmann/json.hpp>
 
 #include "core/render/sprite_renderer.h"
@@ -134,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(ThreeCharacters, SelectionWrap,
                          ::testing::Values(StepCase{2, +1, 0}, StepCase{0, -1, 2}, StepCase{0, +4, 0},
                                            StepCase{2, -4, 2}, StepCase{0, +1, 1}, StepCase{2, -1, 1},
                                            StepCase{1, 0, 1}, StepCase{1, 2147483647, 0},
-                                           StepCase{1, -2147483647 - 1, 2}));
+                                           StepCase{1, -2147483647 - 1, 2}),
+                         testing_support::PrintedName{});
 
 struct PriceCase {
     const char* name;
@@ -231,7 +234,8 @@ TEST_P(SelectionStoredOutside, ShowsTheFieldsChoiceOrTheFirst) {
 
 INSTANTIATE_TEST_SUITE_P(ShortenedList, SelectionStoredOutside,
                          ::testing::Values(StoredCase{7, 1, 1}, StoredCase{3, 2, 2}, StoredCase{-1, 1, 1},
-                                           StoredCase{7, 5, 0}, StoredCase{7, -3, 0}));
+                                           StoredCase{7, 5, 0}, StoredCase{7, -3, 0}),
+                         testing_support::PrintedName{});
 
 TEST(Selection, AStoredChoiceInsideTheListWinsOverTheField) {
     Screen s({0, 0, 0}, 0.0f, 2, 1);

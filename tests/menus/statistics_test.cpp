@@ -112,3 +112,32 @@ TEST(Statistics, ShowsTheCharacterTheSelectionLastStored) {
     m->step();
     EXPECT_EQ(m->object("TextCharacters").getComponent<core::UIText>()->text(), "CHARACTERS UNLOCKED: 2");
 }
+
+// Given the characters' prices, the line counts the characters the stored
+// tokens reach, the way the selection screen compares them; the stored
+// "CharactersUnlocked" (the index of the one shown last) stays as it is.
+TEST(Statistics, WithThePricesShowsHowManyCharactersTheTokensUnlock) {
+    struct Case {
+        const char* name;
+        float tokens;  // below 0: none stored
+        const char* shows;
+    } cases[] = {
+        {"a fresh installation", -1, "CHARACTERS UNLOCKED: 1"},
+        {"just short of the second", 9.5f, "CHARACTERS UNLOCKED: 1"},
+        {"the second's price", 10, "CHARACTERS UNLOCKED: 2"},
+        {"three of four", 30, "CHARACTERS UNLOCKED: 3"},
+        {"all four", 500, "CHARACTERS UNLOCKED: 4"},
+    };
+    std::string scene = statisticsScene;
+    const std::string plain = R"({"type": "PLPStatistics"})";
+    scene.replace(scene.find(plain), plain.size(), R"({"type": "PLPStatistics", "characterPrices": [0, 10, 25, 50]})");
+    for (const Case& c : cases) {
+        MenuEngine m;
+        if (c.tokens >= 0) m.store->setFloat(Keys::Tokens, c.tokens);
+        m.store->setInt(Keys::CharactersUnlocked, 0);  // the first character shown last
+        m->loadScene(scene);
+        m->step();
+        EXPECT_EQ(m->object("TextCharacters").getComponent<core::UIText>()->text(), c.shows) << c.name;
+        EXPECT_EQ(m.store->getInt(Keys::CharactersUnlocked, -1), 0) << c.name << ": the stored index is kept";
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
+
 #include "core/random/random.h"
 #include "play/play_test_scene.h"
 #include "progress/stored_keys.h"
@@ -211,7 +213,8 @@ TEST_P(GameControllerMovingColumns, ChanceDecidesTheTemplateList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, GameControllerMovingColumns,
-                         ::testing::Values(MovingChanceCase{0.0f, false}, MovingChanceCase{1.5f, true}));
+                         ::testing::Values(MovingChanceCase{0.0f, false}, MovingChanceCase{1.5f, true}),
+                         testing_support::PrintedName{});
 
 struct LookAheadCase {
     float ahead;  // next column position minus camera x
@@ -233,7 +236,8 @@ TEST_P(GameControllerLookAhead, OneColumnPerFrameWhenFewerThanAHundredUnitsLieAh
 }
 
 INSTANTIATE_TEST_SUITE_P(, GameControllerLookAhead,
-                         ::testing::Values(LookAheadCase{99, 1}, LookAheadCase{100, 0}, LookAheadCase{-50, 3}));
+                         ::testing::Values(LookAheadCase{99, 1}, LookAheadCase{100, 0}, LookAheadCase{-50, 3}),
+                         testing_support::PrintedName{});
 
 struct LevelCase {
     int progress;
@@ -264,7 +268,8 @@ TEST_P(GameControllerLevels, EachScoreUpdateRaisesAtMostOneLevel) {
 // 900 progress and a landing worth 1400 leave 2300: one level now, one more at the next update.
 INSTANTIATE_TEST_SUITE_P(, GameControllerLevels,
                          ::testing::Values(LevelCase{2300, 1, 1, 1300}, LevelCase{2300, 2, 2, 300},
-                                           LevelCase{999, 1, 0, 999}, LevelCase{1000, 1, 1, 0}));
+                                           LevelCase{999, 1, 0, 999}, LevelCase{1000, 1, 1, 0}),
+                         testing_support::PrintedName{});
 
 TEST(GameControllerLevelLimit, FiveLevelUpsFromTheDefaultsReachTheHeightLimit) {
     PlayScene s;
@@ -309,7 +314,74 @@ TEST_P(GameControllerFollow, CameraFollowsByVelocityAndBackgroundsScrollWithIt) 
 }
 
 INSTANTIATE_TEST_SUITE_P(, GameControllerFollow,
-                         ::testing::Values(FollowCase{0, 0}, FollowCase{-2, 20}, FollowCase{2, -20}));
+                         ::testing::Values(FollowCase{0, 0}, FollowCase{-2, 20}, FollowCase{2, -20}),
+                         testing_support::PrintedName{});
+
+// An endless run keeps only what its rules still need: the columns and
+// pickups the camera has left well behind go, all but the column a continue
+// would put the character back on.
+TEST(GameControllerLongRun, WhatTheCameraLeftBehindIsRemovedButTheColumnToContinueFrom) {
+    PlayScene s;
+    s.load();
+    s.runSetUps();
+    const auto columns = s.columns();
+    ASSERT_EQ(columns.size(), 21u);
+    core::ObjectRef continueFrom(columns[2]);
+    core::ObjectRef kept(columns[19]);
+    s.host().sendMessage("ChangeScore", core::Value(columns[2]));  // the last column landed on
+    ASSERT_EQ(GameControllerTestAccess::lastLandedObject(s.controller()), columns[2]);
+    constexpr float keptBehind = 200;  // world units behind the camera still kept
+    const float cameraX = columns[19]->position().x + keptBehind;
+    camera(s).setPosition({cameraX, 0, 0});
+    s.heroObject().setPosition({cameraX, 0, 0});
+    s.t.step(2);
+    EXPECT_TRUE(continueFrom.get()) << "a continue goes back to it";
+    EXPECT_TRUE(kept.get()) << "within " << keptBehind << " of the camera";
+    for (core::SceneObject* c : s.columns()) {
+        EXPECT_TRUE(c == continueFrom.get() || c->position().x >= camera(s).position().x - keptBehind - 0.5f)
+            << "a column at " << c->position().x << " with the camera at " << camera(s).position().x;
+    }
+    EXPECT_TRUE(s.named("Pickup").empty()) << "the pickups on the 8th and 16th columns went with them";
+    // The next landing lets the old column go too.
+    s.host().sendMessage("ChangeScore", core::Value(kept.get()));
+    s.t.step(1);
+    EXPECT_FALSE(continueFrom.get());
+}
+
+// Far along, the world is moved back by a whole multiple of 1024 units, every
+// world object together: what the game compares (the camera and the
+// character, the columns, the next column's place) keeps its distances, and
+// the screens stay where they are.
+TEST(GameControllerLongRun, FarAlongTheWorldMovesBackTowardsTheOriginAsAWhole) {
+    PlayScene s;
+    s.load();
+    s.runSetUps();
+    const float from = 3000.25f;
+    for (core::SceneObject* c : s.columns()) c->setPosition(c->position() + core::Vec3{from, 0, 0});
+    for (core::SceneObject* p : s.named("Pickup")) p->setPosition(p->position() + core::Vec3{from, 0, 0});
+    auto& next = s.controller().nextColumnPosition;
+    next.x += from;
+    camera(s).setPosition({from, 0, 0});
+    s.heroObject().setPosition({from + 0.5f, -1.5f, 0});
+    const auto before = s.columns();
+    std::vector<float> xs;
+    for (core::SceneObject* c : before) xs.push_back(c->position().x);
+    const float nextBefore = next.x;
+    const core::Vec3 canvasBefore = s.root("GameCanvas")->position();
+
+    s.t.step(1);
+    const float by = 2048;
+    EXPECT_FLOAT_EQ(camera(s).position().x, from - by);
+    EXPECT_FLOAT_EQ(s.heroObject().position().x, from + 0.5f - by);
+    EXPECT_FLOAT_EQ(s.heroObject().position().y, -1.5f) << "only the forward axis moves";
+    EXPECT_FLOAT_EQ(next.x, nextBefore - by);
+    const auto after = s.columns();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_FLOAT_EQ(after[i]->position().x, xs[i] - by) << i;
+    EXPECT_EQ(s.root("GameCanvas")->position(), canvasBefore) << "a screen is not of the world";
+    s.t.step(1);
+    EXPECT_FLOAT_EQ(camera(s).position().x, from - by) << "once: below the mark it stays";
+}
 
 struct DeathLineCase {
     float y;
@@ -332,7 +404,8 @@ TEST_P(GameControllerDeathLine, DieEveryFrameStrictlyBelowTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(, GameControllerDeathLine,
                          ::testing::Values(DeathLineCase{-2.01f, 3}, DeathLineCase{-2.0f, 0},
-                                           DeathLineCase{-1.99f, 0}));
+                                           DeathLineCase{-1.99f, 0}),
+                         testing_support::PrintedName{});
 
 TEST(GameControllerControls, JumpAndRescaleMessagesGoToTheActiveCharacter) {
     PlayScene s;

@@ -2,6 +2,8 @@
 // death line, the controller saves the statistics, waits the character's
 // half second of game time, shows the game-over screen with the score and
 // the scene's best, and offers the continue, the restart and the main menu.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/scene/scene_manager.h"
@@ -141,6 +143,38 @@ INSTANTIATE_TEST_SUITE_P(, GameOverStats,
                                            StatsCase{"FartherThanTheRecord", 1, 2, 2},
                                            StatsCase{"ShorterThanTheRecord", 5, 2, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Totals and counters that reach the largest int stop there: they are
+// stored and read back as that, never wrapped to a negative number.
+TEST(GameOverNumbers, TotalsAndCountersAtTheLargestIntStayThere) {
+    constexpr int most = std::numeric_limits<int>::max();
+    PlayScene s;
+    s.t->prefs().setInt(Keys::TotalPowerups, most);
+    s.load();
+    start(s);
+    s.host().sendMessage("ActivatePowerup", core::Value(0.0f));
+    s.host().sendMessage("ActivatePowerup", core::Value(0.0f));  // a refill counts too
+    GameControllerTestAccess::currentDistance(s.controller()) = most;
+    GameControllerTestAccess::currentStreak(s.controller()) = most;
+    core::SceneObject* column = s.columns()[1];
+    s.heroObject().setPosition(column->position());  // a perfect landing
+    s.host().sendMessage("ChangeScore", core::Value(column));
+    EXPECT_EQ(GameControllerTestAccess::currentStreak(s.controller()), most);
+    EXPECT_EQ(GameControllerTestAccess::currentDistance(s.controller()), most);
+    s.host().sendMessage("ChangeContinues", core::Value(most));
+    s.host().sendMessage("ChangeContinues", core::Value(most));
+    EXPECT_EQ(GameControllerTestAccess::continues(s.controller()), most);
+    s.host().sendMessage("ChangeContinues", core::Value(std::numeric_limits<int>::min()));
+    s.host().sendMessage("ChangeContinues", core::Value(std::numeric_limits<int>::min()));
+    s.host().sendMessage("ChangeContinues", core::Value(std::numeric_limits<int>::min()));
+    EXPECT_EQ(GameControllerTestAccess::continues(s.controller()), std::numeric_limits<int>::min());
+
+    ASSERT_GE(dieAndWait(s), 0);
+    EXPECT_EQ(s.t->prefs().getInt(Keys::TotalPowerups, nothingStored), most);
+    EXPECT_EQ(s.t->prefs().getInt(Keys::LongestDistance, nothingStored), most);
+    s.t.step(700);  // the powerup runs out and counts once more
+    EXPECT_EQ(GameControllerTestAccess::totalPowerups(s.controller()), most);
+}
 
 struct LeaveCase {
     const char* button;

@@ -1,6 +1,6 @@
 // What the shipped play scene (data/scenes/Game.json) shows where the player
 // looks: the bonus label of a landing stands just above the character on
-// every window shape, and the game-over screen's "新纪录 NEW BEST" line shows
+// every window shape, a level-up's caption stands above it, and the game-over screen's "新纪录 NEW BEST" line shows
 // exactly when the run beat the scene's best score.
 #include <algorithm>
 #include <cmath>
@@ -134,6 +134,67 @@ INSTANTIATE_TEST_SUITE_P(WindowShapes, BonusLabel,
                                            Shape{"FourThree", 1024, 768}),
                          [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
+// A level-up is seen where the player looks: the caption with the level
+// reached pops up at the character, under it and its power bar (above it the
+// landing's bonus label stands, and on a wide screen there is no room for
+// both under the score), and goes with it while its column carries it, on
+// every window shape.
+class LevelUpCaption : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(LevelUpCaption, ALandingThatLevelsUpShowsTheLevelOverTheCharacter) {
+    const Shape& shape = GetParam();
+    PlayRun run(shape.width, shape.height);
+    EXPECT_EQ(run.g.textOf("GameCanvas/LevelUpLabel/Text"), "") << "no caption before a level-up";
+    run.controller().levelUpEveryScore = 1;  // every scoring landing levels up
+    const std::vector<core::SceneObject*> columns = run.columns();
+    ASSERT_GE(columns.size(), 3u);
+    for (int level : {2, 3}) {
+        run.dropOnto(*columns[static_cast<std::size_t>(level - 1)]);
+        int frames = 0;
+        const std::string caption = "LEVEL " + core::formatInt(level) + "  升级";
+        while (run.g.textOf("GameCanvas/LevelUpLabel/Text") != caption && frames++ < 120) run.g.step();
+        ASSERT_EQ(run.g.textOf("GameCanvas/LevelUpLabel/Text"), caption);
+        EXPECT_TRUE(run.g.find("GameCanvas/LevelUpLabel")->getComponent<core::Animation>()->isPlaying("levelPop"));
+        ASSERT_TRUE(run.standing(60));
+    }
+    run.g.step(24);  // the pop has settled to its full size
+    const core::Camera* camera = core::Camera::main(run.g.engine());
+    ASSERT_NE(camera, nullptr);
+    const float h = static_cast<float>(shape.height);
+    auto placed = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const core::Vec2 middle = camera->worldToScreen(run.player().position().xy());
+        const core::Vec2 feet = camera->worldToScreen(run.player().position().xy() + core::Vec2{0, -0.3f});
+        const float unit = camera->view().pixelsPerUnit;
+        const core::Rect caption = run.g.rectOf("GameCanvas/LevelUpLabel");
+        const core::Rect bonus = run.g.rectOf("GameCanvas/BonusLabel");
+        const core::Rect score = run.g.rectOf("GameCanvas/ScoreText");
+        SCOPED_TRACE(::testing::Message() << "caption {" << caption.x << ", " << caption.y << ", " << caption.w << ", "
+                                          << caption.h << "}, bonus label {" << bonus.x << ", " << bonus.y << ", "
+                                          << bonus.w << ", " << bonus.h << "}, character at pixel (" << middle.x << ", "
+                                          << middle.y << ")");
+        EXPECT_GE(caption.y, feet.y) << "under the character's feet, not over it";
+        EXPECT_LT(caption.y - feet.y, 2.5f * unit) << "and close to it";
+        EXPECT_GE(caption.y, bonus.y + bonus.h) << "clear of the bonus label";
+        EXPECT_GE(caption.y, score.y + score.h) << "clear of the score";
+        EXPECT_LE(caption.y + caption.h, h + 0.01f) << "on screen";
+        EXPECT_TRUE(caption.x <= middle.x && middle.x <= caption.x + caption.w) << "at the character";
+    };
+    placed("as it settles");
+    // The column the character stands on rises half a unit: caption and
+    // character keep their places to each other.
+    core::SceneObject* column = run.player().parent();
+    ASSERT_NE(column, nullptr);
+    column->setPosition(column->position() + core::Vec3{0, 0.5f, 0});
+    run.g.step(2);
+    placed("after its column rose");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowShapes, LevelUpCaption,
+                         ::testing::Values(Shape{"Portrait", 1080, 1920}, Shape{"Landscape", 1920, 1080},
+                                           Shape{"TwentyByNine", 2400, 1080}, Shape{"FourThree", 1024, 768}),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
 struct BestCase {
     const char* name;
     std::optional<int> storedBest;  // none: a fresh installation
@@ -200,9 +261,9 @@ TEST(NewBestLineAfterARestart, ANewRunStartsWithoutIt) {
     run.controller().score = 1234;
     ASSERT_TRUE(run.dieAndWait());
     ASSERT_TRUE(run.g.shown("GameOverCanvas/TextNewBest"));
-    run.g->input().pressButton("Submit");  // restart from the game-over screen
+    run.g->input().pressButton("Restart");  // restart from the game-over screen
     run.g.step(2);
-    run.g->input().releaseButton("Submit");
+    run.g->input().releaseButton("Restart");
     run.g.step();
     ASSERT_FALSE(run.g.shown("GameOverCanvas"));
     run.g->input().pressButton("Cancel");

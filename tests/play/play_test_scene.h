@@ -49,6 +49,9 @@ struct GameControllerTestAccess {
     static int highScore(const PLPGameController& c) { return c.highScore; }
     static int totalPowerups(const PLPGameController& c) { return c.totalPowerups; }
     static int currentDistance(const PLPGameController& c) { return c.currentDistance; }
+    static int& currentDistance(PLPGameController& c) { return c.currentDistance; }
+    static int& currentStreak(PLPGameController& c) { return c.currentStreak; }
+    static int continues(const PLPGameController& c) { return c.continues; }
     static bool isPaused(const PLPGameController& c) { return c.isPaused; }
     static core::SceneObject* lastLandedObject(const PLPGameController& c) { return c.lastLandedObject.get(); }
     static void createColumn(PLPGameController& c, int count, bool giveBonus) { c.createColumn(count, giveBonus); }

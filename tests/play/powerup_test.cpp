@@ -4,6 +4,8 @@
 // the longest chain of refills. The test engine steps 1/60 s per frame.
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
+
 #include "play/play_test_scene.h"
 #include "progress/stored_keys.h"
 
@@ -199,6 +201,7 @@ TEST_P(PowerupBadIndex, AKindNotInTheListStartsNothing) {
 INSTANTIATE_TEST_SUITE_P(, PowerupBadIndex,
                          ::testing::Values(BadIndexCase{2, "\"ActivatePowerup\" with 2, but this scene has 2 powerups"},
                                            BadIndexCase{-1, "\"ActivatePowerup\" with -1"},
-                                           BadIndexCase{0.5f, "ActivatePowerup"}));
+                                           BadIndexCase{0.5f, "ActivatePowerup"}),
+                         testing_support::PrintedName{});
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "support/param_name.h"
 
 #include "core/reflect/type_info.h"
 #include "core/scene/scene_manager.h"
@@ -127,7 +130,43 @@ TEST(HostAnswersAllowed, OnlyTheRewardAnswerReachesTheGame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reliability, HostAnswers, testing::Values("MainMenu", "Game", "Characters", "Statistics"));
+// A host that floods the game: the inbox holds at most its capacity, a frame
+// delivers at most its share, and each kind of refusal is one line, then a
+// count, instead of a line per message.
+TEST(HostAnswersFlood, TheInboxStaysBoundedAndEachKindOfRefusalIsLoggedOnceWithACount) {
+    StoredGame game;
+    game.load("MainMenu");
+    ASSERT_TRUE(game.idle(2));
+    core::Engine& engine = game.engine();
+    core::HostInbox& inbox = engine.host().inbox();
+    const std::size_t before = engine.log().lines().size();
+    std::size_t refused = 0;
+    for (int i = 0; i < 100000; ++i) refused += !inbox.post({"Navigator", "LoadLevel", "Game"});
+    EXPECT_EQ(inbox.pending(), core::HostInbox::capacity);
+    EXPECT_EQ(refused, 100000 - core::HostInbox::capacity);
+    ASSERT_TRUE(game.idle(1));
+    EXPECT_EQ(inbox.pending(), core::HostInbox::capacity - core::HostInbox::perFrame) << "one frame's share delivered";
+    ASSERT_TRUE(game.idle(static_cast<int>(core::HostInbox::capacity / core::HostInbox::perFrame)));
+    EXPECT_EQ(inbox.pending(), 0u);
+    EXPECT_EQ(engine.log().count("Host message LoadLevel for \"Navigator\" refused"), 1u);
+    EXPECT_EQ(engine.log().count("the inbox holds 1024 already"), 1u);
+    EXPECT_EQ(engine.scenes().currentName(), "MainMenu");
+    // Ten seconds later the counts are said, once per kind.
+    ASSERT_TRUE(game.idle(11 * 60));
+    EXPECT_EQ(engine.log().count("Host messages refused: 1023 more of the kind LoadLevel(Game) for \"Navigator\""), 1u);
+    EXPECT_EQ(engine.log().count(
+                  fmt::format("Host messages refused: {} more of the kind inbox full", refused - 1)),
+              1u);
+    EXPECT_LT(engine.log().lines().size() - before, 10u) << "a handful of lines for a hundred thousand messages";
+
+    // The host's real answer still gets through afterwards.
+    engine.time().setTimeScale(0);
+    inbox.post({"AdManager", "ReceiveRewardFromAndroid", "Reward"});
+    ASSERT_TRUE(game.idle(2));
+    EXPECT_EQ(engine.time().timeScale(), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, HostAnswers, testing::Values("MainMenu", "Game", "Characters", "Statistics"), testing_support::PrintedName{});
 
 }  // namespace
 }  // namespace reliability

@@ -107,6 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"NegativeViewSize", "scenes/Game.json", "/objects/1/children/0/components/0/orthographicSize", -9,
                    true},
         BadSetting{"CameraSpeedBeyondAReal", "scenes/Game.json", "/objects/0/components/1/cameraSpeed", 1e39, true},
+        // Past the physical range Box2D is built for: it would end the game in an assertion.
+        BadSetting{"ColumnColliderOfAHundredQuintillionUnits", "templates/Column.json", "/components/0/size",
+                   {1.75, 1e20}, true},
+        BadSetting{"ColumnColliderFarFromItsColumn", "templates/Column.json", "/components/0/offset", {0, -1e20}, true},
+        BadSetting{"CharacterColliderJustPastTheRange", "scenes/Game.json", "/objects/2/components/1/size",
+                   {10001, 1}, true},
+        // Every particle is simulated and drawn each frame.
+        BadSetting{"BurstOfTenMillionParticles", "scenes/Game.json", "/objects/2/children/1/components/0/burst",
+                   10000000, true},
+        BadSetting{"RoomForTwoHundredMillionParticles", "scenes/Game.json",
+                   "/objects/2/children/1/components/0/maxParticles", 200000000, true},
+        BadSetting{"ParticlesAtARateBeyondAnInt", "scenes/Game.json", "/objects/2/children/1/components/0/rate", 1e30,
+                   true},
+        // A scale takes the character's shape past the range: held to it, and played.
+        BadSetting{"CharacterScaledAHundredQuintillionTimes", "scenes/Game.json", "/objects/2/scale", {1e20, 1e20, 1},
+                   false},
         // Finite, so they load; products of them overflow.
         BadSetting{"HugeBackgroundSpeed", "scenes/Game.json",
                    "/objects/0/components/1/loopingBackground/2/animationSpeed", -3e38, false},

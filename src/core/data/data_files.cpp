@@ -3,22 +3,33 @@
 #include <SDL2/SDL_error.h>
 #include <SDL2/SDL_rwops.h>
 #include <zip.h>
-#ifndef __ANDROID__
+// A phone's and a browser's build link libzip in; the desktop opens it the
+// first time an archive is read.
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
+#define PL_LIBZIP_LINKED 1
+#else
 #include <dlfcn.h>
 #endif
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "core/util/quoted.h"
 
 namespace core {
 
@@ -73,59 +84,112 @@ DataRead readCapped(SDL_RWops* rw, const std::string& file, std::size_t cap) {
     return out;
 }
 
+// A descriptor closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_;
+};
+
+#ifdef O_PATH
+constexpr int stepFlags = O_PATH;  // a folder step needs no read permission, only passage
+#else
+constexpr int stepFlags = O_RDONLY;
+#endif
+
+// The longest link target followed; a longer one is refused, never cut.
+constexpr std::size_t maxLinkTarget = 4096;
+// Links followed within one read, as in an archive.
+constexpr int maxLinkHops = 8;
+
+// The data path a link's target names, seen from the folder `parent` (a data
+// path, "" for the root); `root` is the data root as the system names it, so
+// that an absolute target inside it is understood. nullopt when it leads out.
+std::optional<std::string> resolveLinkTarget(std::string_view parent, std::string_view target, std::string_view root) {
+    if (target.empty()) return std::nullopt;
+    if (target.front() == '/') {
+        if (root.empty() || target.size() <= root.size() + 1 || target.substr(0, root.size()) != root ||
+            target[root.size()] != '/')
+            return std::nullopt;
+        parent = {};
+        target.remove_prefix(root.size() + 1);
+    }
+    std::vector<std::string_view> steps;
+    auto take = [&](std::string_view step) {
+        if (step != "..") steps.push_back(step);
+        else if (steps.empty()) return false;
+        else steps.pop_back();
+        return true;
+    };
+    if (!forEachStep(parent, take) || !forEachStep(target, take) || steps.empty()) return std::nullopt;
+    std::string joined;
+    for (std::string_view step : steps) joined += (joined.empty() ? "" : "/") + std::string(step);
+    return joined;
+}
+
 // A folder on disk, or with an empty root the APK's assets on Android.
+//
+// On disk every read opens its file once, step by step beneath a descriptor
+// of the root with O_NOFOLLOW, so that no step is ever resolved by the system
+// outside the root: a link met on the way is read and its target checked as
+// a data path of its own, then walked again from the root. The file is opened
+// non-blocking (a FIFO put in its place cannot hold the game), checked with
+// fstat on that same descriptor (a regular file, under the cap) and read from
+// it: what is checked is what is read, whatever is swapped in meanwhile.
 class FolderFiles final : public DataFiles {
 public:
-    FolderFiles(std::string root, fs::path canonical) : DataFiles(std::move(root)), canonical_(std::move(canonical)) {}
+    FolderFiles(std::string root, fs::path canonical, Fd rootFd)
+        : DataFiles(std::move(root)), canonical_(std::move(canonical)), rootFd_(std::move(rootFd)) {}
 
 protected:
     DataRead readNormalised(const std::string& path, std::size_t cap) override {
         const std::string file = describe(path);
-        const std::string full = fullPath(path);
-        if (!canonical_.empty()) {
-            // Links are fine while they stay inside the data root; the
-            // checks here are what SDL's reader cannot do on its own.
-            std::error_code ec;
-            const auto status = fs::status(full, ec);
-            if (!fs::exists(status)) {
-                if (fs::is_symlink(fs::symlink_status(full, ec)))
-                    return {{}, file + ": refused: a link to nothing", false};
-                return {{}, file + ": no such file", true};
-            }
-            const fs::path real = fs::canonical(full, ec);
-            if (ec) return {{}, file + ": cannot be resolved: " + ec.message()};
-            if (!inside(real))
-                return {{}, file + ": refused: it is a link that leads out of the data root (to " + real.string() + ")"};
-            if (fs::is_directory(status)) return {{}, file + ": is a folder, not a file"};
-            if (!fs::is_regular_file(status)) return {{}, file + ": refused: not a regular file"};
-            const auto size = fs::file_size(real, ec);
-            if (!ec && size > cap) return {{}, tooLarge(file, size, cap)};
+        if (canonical_.empty()) {
+            SDL_ClearError();
+            SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+            if (!rw) return {{}, file + ": cannot be read: " + sdlError(), true};
+            return readCapped(rw, file, cap);
         }
+        Opened o = openBeneath(path, cap);
+        if (!o.fd) return {{}, std::move(o.error), o.missing};
+        FILE* stream = ::fdopen(o.fd.get(), "rb");
+        if (!stream) return {{}, file + ": cannot be read: " + std::strerror(errno)};
+        o.fd.release();
         SDL_ClearError();
-        SDL_RWops* rw = SDL_RWFromFile(full.c_str(), "rb");
-        if (!rw) return {{}, file + ": cannot be read: " + sdlError(), canonical_.empty()};
+        SDL_RWops* rw = SDL_RWFromFP(stream, SDL_TRUE);
+        if (!rw) {
+            std::fclose(stream);
+            return {{}, file + ": cannot be read: " + sdlError()};
+        }
         return readCapped(rw, file, cap);
     }
 
     std::optional<std::string> diskPathNormalised(const std::string& path, std::string& error) override {
         if (canonical_.empty()) return std::nullopt;
-        const std::string file = describe(path);
-        std::error_code ec;
-        const fs::path real = fs::canonical(fullPath(path), ec);
-        if (ec) {
-            error = file + (fs::exists(fs::symlink_status(fullPath(path), ec)) ? ": refused: a link to nothing"
-                                                                                : ": no such file");
+        Opened o = openBeneath(path, maxDataFileBytes);
+        if (!o.fd) {
+            error = std::move(o.error);
             return std::nullopt;
         }
-        if (!inside(real)) {
-            error = file + ": refused: it is a link that leads out of the data root (to " + real.string() + ")";
-            return std::nullopt;
-        }
-        if (!fs::is_regular_file(real, ec)) {
-            error = file + ": refused: not a regular file";
-            return std::nullopt;
-        }
-        return real.string();
+        return (canonical_ / o.resolved).string();
     }
 
     bool existsNormalised(const std::string& path) override {
@@ -134,24 +198,115 @@ protected:
             if (rw) SDL_RWclose(rw);
             return rw != nullptr;
         }
-        std::error_code ec;
-        const fs::path full = fullPath(path);
-        if (!fs::is_regular_file(full, ec)) return false;
-        const fs::path real = fs::canonical(full, ec);
-        return !ec && inside(real);
+        return static_cast<bool>(openBeneath(path, std::numeric_limits<std::size_t>::max()).fd);
     }
 
 private:
-    std::string fullPath(const std::string& path) const { return root().empty() ? path : root() + "/" + path; }
+    struct Opened {
+        Fd fd;                // a regular file within the cap, open for reading
+        std::string resolved; // its data path once links are followed
+        std::string error;
+        bool missing = false;
+    };
 
-    bool inside(const fs::path& real) const {
-        auto r = real.begin();
-        for (auto c = canonical_.begin(); c != canonical_.end(); ++c, ++r)
-            if (r == real.end() || *r != *c) return false;
-        return r != real.end();
+    Opened openBeneath(const std::string& given, std::size_t cap) const {
+        const std::string file = describe(given);
+        Opened out;
+        std::string path = given;
+        bool viaLink = false;
+        for (int hop = 0;; ++hop) {
+            std::vector<std::string> steps;
+            forEachStep(path, [&](std::string_view step) {
+                steps.emplace_back(step);
+                return true;
+            });
+            Fd folder;  // the folder of the current step; the root while unset
+            std::string parent;
+            std::optional<std::string> link;  // set when a step is a link
+            for (std::size_t i = 0; i < steps.size() && !link; ++i) {
+                const int at = folder ? folder.get() : rootFd_.get();
+                const bool last = i + 1 == steps.size();
+                const int flags = O_NOFOLLOW | O_CLOEXEC |
+                                  (last ? O_RDONLY | O_NONBLOCK | O_NOCTTY : stepFlags | O_DIRECTORY);
+                Fd next(::openat(at, steps[i].c_str(), flags));
+                if (!next) {
+                    const int why = errno;
+                    struct stat st{};
+                    if (::fstatat(at, steps[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                        char target[maxLinkTarget + 1];
+                        const ssize_t n = ::readlinkat(at, steps[i].c_str(), target, sizeof target);
+                        if (n < 0) {
+                            out.error = file + ": cannot be read: " + std::strerror(errno);
+                            return out;
+                        }
+                        if (static_cast<std::size_t>(n) > maxLinkTarget) {
+                            out.error = fmt::format("{}: refused: a link whose target is longer than {} bytes", file,
+                                                    maxLinkTarget);
+                            return out;
+                        }
+                        const std::string_view to(target, static_cast<std::size_t>(n));
+                        auto resolved = resolveLinkTarget(parent, to, canonical_.string());
+                        if (!resolved) {
+                            out.error = file + ": refused: it is a link that leads out of the data root (to " +
+                                        quoted(to, 200) + ")";
+                            return out;
+                        }
+                        std::string rest;
+                        for (std::size_t j = i + 1; j < steps.size(); ++j) rest += "/" + steps[j];
+                        link = *resolved + rest;
+                        break;
+                    }
+                    if (why == ENOENT || (why == ENOTDIR && !last)) {
+                        out.error = file + (viaLink ? ": refused: a link to nothing" : ": no such file");
+                        out.missing = !viaLink;
+                    } else if (why == ENOTDIR || why == ELOOP) {
+                        out.error = file + ": refused: not a regular file";
+                    } else {
+                        out.error = file + ": cannot be read: " + std::strerror(why);
+                    }
+                    return out;
+                }
+                if (!last) {
+                    folder = std::move(next);
+                    parent += (parent.empty() ? "" : "/") + steps[i];
+                    continue;
+                }
+                struct stat st{};
+                if (::fstat(next.get(), &st) != 0) {
+                    out.error = file + ": cannot be read: " + std::strerror(errno);
+                    return out;
+                }
+                if (S_ISDIR(st.st_mode)) {
+                    out.error = file + ": is a folder, not a file";
+                    return out;
+                }
+                if (!S_ISREG(st.st_mode)) {
+                    out.error = file + ": refused: not a regular file";
+                    return out;
+                }
+                if (static_cast<std::uint64_t>(st.st_size) > cap) {
+                    out.error = tooLarge(file, static_cast<std::uint64_t>(st.st_size), cap);
+                    return out;
+                }
+                out.fd = std::move(next);
+                out.resolved = path;
+                return out;
+            }
+            if (!link) {
+                out.error = file + ": is a folder, not a file";
+                return out;
+            }
+            if (hop + 1 >= maxLinkHops) {
+                out.error = file + ": refused: too many links in a row";
+                return out;
+            }
+            path = *link;
+            viaLink = true;
+        }
     }
 
     fs::path canonical_;  // empty: SDL's asset root (Android), no disk checks
+    Fd rootFd_;           // the root folder, opened once: every read walks from it
 };
 
 // libzip's functions this file calls. On the desktop the library is opened
@@ -178,7 +333,7 @@ struct Libzip {
     decltype(&::zip_error_fini) error_fini = nullptr;
 };
 
-#ifdef __ANDROID__
+#ifdef PL_LIBZIP_LINKED
 const Libzip* loadLibzip(std::string&) {
     static const Libzip lib{&::zip_open, &::zip_discard, &::zip_name_locate, &::zip_stat_init,
                             &::zip_stat_index, &::zip_strerror, &::zip_get_num_entries, &::zip_get_name,
@@ -264,8 +419,10 @@ protected:
                 if (st.size > cap) return {{}, tooLarge(file, st.size, cap)};
                 return readEntry(index, st.size, file);
             }
-            if (hop >= 8) return {{}, file + ": refused: too many links in a row"};
-            DataRead target = readEntry(index, std::min<zip_uint64_t>(st.size, 4096), file);
+            if (hop + 1 >= maxLinkHops) return {{}, file + ": refused: too many links in a row"};
+            if (st.size > maxLinkTarget)
+                return {{}, fmt::format("{}: refused: a link whose target is longer than {} bytes", file, maxLinkTarget)};
+            DataRead target = readEntry(index, st.size, file);
             if (!target) return target;
             std::string refusal;
             const std::string parent = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
@@ -313,8 +470,20 @@ private:
             if (got <= 0) break;
             done += got;
         }
-        const bool complete = static_cast<zip_uint64_t>(done) == size;
+        bool complete = static_cast<zip_uint64_t>(done) == size;
         std::string why = complete ? "" : zip_.file_strerror(entry);
+        if (complete) {
+            // An entry that holds more than it declares would be read cut
+            // short and blamed on its content: read on by one byte, which
+            // also lets libzip check the entry's checksum at its end.
+            char extra = 0;
+            const zip_int64_t more = zip_.fread(entry, &extra, 1);
+            if (more != 0) {
+                complete = false;
+                why = more > 0 ? fmt::format("it holds more than the {} bytes it declares", size)
+                               : std::string(zip_.file_strerror(entry));
+            }
+        }
         zip_.fclose(entry);
         if (!complete) return {{}, file + ": damaged in the archive: " + (why.empty() ? "it ends early" : why)};
         return out;
@@ -324,7 +493,7 @@ private:
     static std::optional<std::string> resolveLink(const std::string& parent, const std::string& target,
                                                   std::string& refusal) {
         if (target.empty() || target.front() == '/') {
-            refusal = "to \"" + target + "\"";
+            refusal = "to " + quoted(target, 200);
             return std::nullopt;
         }
         std::vector<std::string_view> steps;
@@ -335,7 +504,7 @@ private:
             return true;
         };
         if (!forEachStep(parent, take) || !forEachStep(target, take) || steps.empty()) {
-            refusal = "to \"" + target + "\"";
+            refusal = "to " + quoted(target, 200);
             return std::nullopt;
         }
         std::string joined;
@@ -407,7 +576,7 @@ std::optional<std::string> normaliseDataPath(std::string_view given, std::string
 }
 
 std::shared_ptr<DataFiles> DataFiles::open(const std::string& root, std::string& error) {
-    if (root.empty()) return std::shared_ptr<DataFiles>(new FolderFiles(root, {}));
+    if (root.empty()) return std::shared_ptr<DataFiles>(new FolderFiles(root, {}, Fd()));
     std::error_code ec;
     if (endsWith(root, ".zip")) {
         if (!fs::is_regular_file(root, ec)) {
@@ -440,7 +609,12 @@ std::shared_ptr<DataFiles> DataFiles::open(const std::string& root, std::string&
         error = root + ": the data folder cannot be resolved: " + ec.message();
         return nullptr;
     }
-    return std::shared_ptr<DataFiles>(new FolderFiles(root, std::move(canonical)));
+    Fd rootFd(::open(canonical.c_str(), stepFlags | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFd) {
+        error = root + ": the data folder cannot be opened: " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::shared_ptr<DataFiles>(new FolderFiles(root, std::move(canonical), std::move(rootFd)));
 }
 
 std::shared_ptr<DataFiles> DataFiles::openOrExplain(const std::string& root) {
@@ -520,6 +694,20 @@ std::optional<std::string> DataFiles::fileOnDisk(std::string_view path, std::str
         return std::nullopt;
     }
     return copy.string();
+}
+
+DataSearch findDataRoot(const std::vector<std::string>& places) {
+    DataSearch out;
+    for (const std::string& place : places) {
+        out.looked.push_back(place);
+        std::string error;
+        auto files = DataFiles::open(place, error);
+        if (files && files->exists("project.json")) {
+            out.root = place;
+            break;
+        }
+    }
+    return out;
 }
 
 SDL_RWops* streamOwning(std::string bytes) {

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct SDL_RWops;
 
@@ -99,6 +100,16 @@ private:
     std::mutex extractMutex_;
     std::string extractFolder_;  // made on the first extraction
 };
+
+// Where the game's data was found among the places it may be installed in.
+struct DataSearch {
+    std::optional<std::string> root;  // the first place holding a usable project.json
+    std::vector<std::string> looked;  // every place tried, in order, up to the one found
+};
+// The first of `places` that opens as a data root with a project.json in it.
+// Only the places given are tried: a game never falls back on the folder it
+// was started from, whose "data" may be anything.
+DataSearch findDataRoot(const std::vector<std::string>& places);
 
 // An SDL stream over `bytes`, which it owns and frees when closed.
 SDL_RWops* streamOwning(std::string bytes);

@@ -166,8 +166,7 @@ void DebugOverlay::drawShapes(RenderDevice& device) {
     auto* physics = engine_.system<PhysicsSystem>();
     const Camera* camera = Camera::main(engine_);
     if (!physics || !camera) return;
-    shapes_->begin(device, CameraView::make(camera->object().position().xy(), camera->orthographicSize,
-                                            device.outputSize()));
+    shapes_->begin(device, camera->viewFor(device.outputSize()));
     // Attached only for the call, so the world never holds a drawer that is gone.
     b2World& world = physics->world();
     world.SetDebugDraw(shapes_.get());

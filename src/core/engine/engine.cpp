@@ -46,6 +46,7 @@ Engine::Engine(EngineConfig config)
 // The watchers go first: what they watch (a system, a test's records) may be
 // gone before the scene is, and the scene's teardown is nothing to watch.
 Engine::~Engine() {
+    reportHostRefusals(true);
     observers_.clear();
     watched_ = false;
 }
@@ -115,14 +116,49 @@ void Engine::tellObservers(SceneObject& target, std::string_view message, const 
         if (!observers_[i].removed) (*observers_[i].observer)(target, message, arg);
 }
 
+void Engine::refuseHostMessage(const std::string& kind, LogLevel level, const std::string& line) {
+    auto it = hostRefusals_.find(kind);
+    if (it == hostRefusals_.end() && hostRefusals_.size() >= maxRefusalKinds) it = hostRefusals_.find("other");
+    if (it == hostRefusals_.end()) {
+        const bool other = hostRefusals_.size() >= maxRefusalKinds;
+        hostRefusals_.emplace(other ? "other" : kind, HostRefusal{0, time_.realTimeSinceStart()});
+        if (level == LogLevel::Error) log_.error(line);
+        else log_.diagnostic(level, line);
+        return;
+    }
+    ++it->second.unreported;
+}
+
+void Engine::reportHostRefusals(bool all) {
+    const double now = time_.realTimeSinceStart();
+    for (auto& [kind, r] : hostRefusals_) {
+        if (r.unreported == 0 || (!all && now - r.reportedAt < refusalReportSeconds)) continue;
+        log_.diagnostic(LogLevel::Warning,
+                        fmt::format("Host messages refused: {} more of the kind {}", r.unreported, kind));
+        r.unreported = 0;
+        r.reportedAt = now;
+    }
+}
+
 void Engine::deliverHostMessages() {
-    for (HostMessage& m : host_->inbox().drain()) {
+    HostInbox& inbox = host_->inbox();
+    if (const std::size_t dropped = inbox.takeDropped(); dropped > 0) {
+        refuseHostMessage("inbox full", LogLevel::Warning,
+                          fmt::format("Host messages refused: the inbox holds {} already ({} dropped); the host "
+                                      "sends more than the game can hear",
+                                      HostInbox::capacity, dropped));
+        if (dropped > 1) hostRefusals_["inbox full"].unreported += dropped - 1;
+    }
+    for (HostMessage& m : inbox.drain(HostInbox::perFrame)) {
         auto meant = [&](const HostOperation& op) { return op.operation == m.method; };
         const bool listed = std::any_of(hostOperations_.begin(), hostOperations_.end(), meant);
         SceneObject* target = listed ? scene_.find(m.objectName) : nullptr;
         if (listed && !target) {
-            log_.error(fmt::format("Host message {} for \"{}\": no active object of that name", printable(m.method),
-                                   printable(m.objectName)));
+            refuseHostMessage(fmt::format("{}({}) for \"{}\", no such object", printable(m.method),
+                                          printable(m.argument), printable(m.objectName)),
+                              LogLevel::Error,
+                              fmt::format("Host message {} for \"{}\": no active object of that name",
+                                          printable(m.method), printable(m.objectName)));
             continue;
         }
         const bool allowed = listed && std::any_of(hostOperations_.begin(), hostOperations_.end(),
@@ -134,13 +170,17 @@ void Engine::deliverHostMessages() {
             std::string reachable;
             for (const HostOperation& op : hostOperations_)
                 reachable += fmt::format("{}{}.{}", reachable.empty() ? "" : ", ", op.component, op.operation);
-            log_.diagnostic(LogLevel::Warning, fmt::format("Host message {} for \"{}\" refused: a host may reach only {}",
-                                                           printable(m.method), printable(m.objectName),
-                                                           reachable.empty() ? "nothing" : reachable));
+            refuseHostMessage(fmt::format("{}({}) for \"{}\", not reachable", printable(m.method),
+                                          printable(m.argument), printable(m.objectName)),
+                              LogLevel::Warning,
+                              fmt::format("Host message {} for \"{}\" refused: a host may reach only {}",
+                                          printable(m.method), printable(m.objectName),
+                                          reachable.empty() ? "nothing" : reachable));
             continue;
         }
         target->sendMessage(m.method, Value(std::move(m.argument)));
     }
+    reportHostRefusals(false);
 }
 
 void Engine::setApplicationFocus(bool focused) {

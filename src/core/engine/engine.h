@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -128,6 +129,12 @@ public:
     void setApplicationFocus(bool focused);
     bool applicationFocused() const { return focused_; }
 
+    // The player asked to leave the game from inside it (a quit control):
+    // the window's loop ends after the frame that asked, as when its window
+    // is closed. Nothing else stops; headless runs play their frames out.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
     void setRendering(bool on) { render_ = on; }
     bool rendering() const { return render_; }
     double fixedFrameTime() const { return fixedFrameTime_; }
@@ -185,9 +192,22 @@ private:
     bool removedWhileTelling_ = false;  // some entry is marked removed
     bool watched_ = false;
     std::span<const HostOperation> hostOperations_;
+    // Refusals of the host's messages, by kind (what was refused, of whom):
+    // the first of a kind is logged, the rest counted and logged as a count
+    // at most every refusalReportSeconds of real time.
+    struct HostRefusal {
+        std::size_t unreported = 0;
+        double reportedAt = 0;
+    };
+    static constexpr std::size_t maxRefusalKinds = 4096;  // more kinds count as one, "other"
+    static constexpr double refusalReportSeconds = 10;
+    std::map<std::string, HostRefusal> hostRefusals_;
+    void refuseHostMessage(const std::string& kind, LogLevel level, const std::string& line);
+    void reportHostRefusals(bool all);
     double fixedFrameTime_;
     bool render_;
     bool focused_ = true;
+    bool quitRequested_ = false;
 };
 
 }  // namespace core

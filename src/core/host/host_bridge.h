@@ -42,20 +42,33 @@ struct HostOperation {
 // post() may be called from any thread. The engine drains once per frame on
 // the main thread and delivers each message in a later frame, so a host
 // answer never runs in the middle of the call that asked for it.
+//
+// Bounded: a host answers a rewarded ad now and then, and one that floods
+// the inbox must not grow it without end (nor make one frame deliver
+// millions). At most `capacity` messages wait; one posted to a full inbox is
+// dropped and counted. A frame takes at most `perFrame` of them, oldest first,
+// leaving the rest to the next frames.
 class HostInbox {
 public:
+    static constexpr std::size_t capacity = 1024;
+    static constexpr std::size_t perFrame = 64;
+
     HostInbox() = default;
     HostInbox(const HostInbox&) = delete;
     HostInbox& operator=(const HostInbox&) = delete;
 
-    void post(HostMessage message);
-    // Everything posted so far, in posting order; the inbox is empty afterwards.
-    std::vector<HostMessage> drain();
+    // False, dropping it, when the inbox is full.
+    bool post(HostMessage message);
+    // The oldest `most` messages waiting, in posting order; they leave the inbox.
+    std::vector<HostMessage> drain(std::size_t most = capacity);
     std::size_t pending() const;
+    // Messages dropped because the inbox was full, since the last call.
+    std::size_t takeDropped();
 
 private:
     mutable std::mutex mutex_;
     std::vector<HostMessage> messages_;
+    std::size_t dropped_ = 0;
 };
 
 // HostBridge: the calls the game may make on its host.

@@ -11,6 +11,7 @@
 
 #include "core/input/input.h"
 #include "core/time/time.h"
+#include "core/util/quoted.h"
 
 namespace core {
 
@@ -71,6 +72,15 @@ bool number(std::string_view text, T& out) {
 
 bool finiteReal(std::string_view text, float& out) { return number(text, out) && std::isfinite(out); }
 
+// Names (a scene, a button, an object path, a stored key) are written back on
+// a line of their own: a control character in one (a carriage return at its
+// end, read off as the line's ending) would not read back the same.
+bool plainName(std::string_view name) {
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string InputRecording::text() const {
@@ -120,18 +130,18 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, const
             int version = 0;
             const std::string_view v = word(rest);
             if (!number(v, version) || !trimmed(rest).empty())
-                return fail(fmt::format("expected \"{} {}\", got \"{}\"", formatTag, formatVersion, line));
+                return fail(fmt::format("expected \"{} {}\", got {}", formatTag, formatVersion, quoted(line)));
             if (version != formatVersion)
                 return fail(fmt::format("format version {} is not one this build reads (it reads {})", version,
                                         formatVersion));
             sawFormat = true;
             continue;
         }
-        if (sawEnd) return fail(fmt::format("\"{}\" after the end line", line));
+        if (sawEnd) return fail(fmt::format("{} after the end line", quoted(line)));
 
         const bool isInput = !first.empty() && first.front() >= '0' && first.front() <= '9';
         if (!isInput) {
-            if (!r.inputs.empty()) return fail(fmt::format("the header line \"{}\" comes after the inputs", line));
+            if (!r.inputs.empty()) return fail(fmt::format("the header line {} comes after the inputs", quoted(line)));
             auto once = [&](bool& seen) {
                 if (seen) return false;
                 seen = true;
@@ -140,52 +150,60 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, const
             if (first == "seed") {
                 if (!once(sawSeed)) return fail("a second seed line");
                 if (!number(trimmed(rest), r.seed))
-                    return fail(fmt::format("the seed \"{}\" is not a whole number from 0 to 4294967295", trimmed(rest)));
+                    return fail(fmt::format("the seed {} is not a whole number from 0 to 4294967295", quoted(trimmed(rest))));
             } else if (first == "data") {
                 if (!once(sawData)) return fail("a second data line");
                 r.dataVersion = std::string(trimmed(rest));
-                if (r.dataVersion.empty() || r.dataVersion.find(' ') != std::string::npos)
-                    return fail("the data version must be one word");
+                if (r.dataVersion.empty() || r.dataVersion.find(' ') != std::string::npos || !plainName(r.dataVersion))
+                    return fail("the data version must be one word of printable characters");
             } else if (first == "scene") {
                 if (!once(sawScene)) return fail("a second scene line");
                 r.scene = std::string(trimmed(rest));
                 if (r.scene.empty()) return fail("the scene line names no scene");
+                if (!plainName(r.scene)) return fail("the scene name holds a control character");
             } else if (first == "size") {
                 if (!once(sawSize)) return fail("a second size line");
                 const std::string_view size = trimmed(rest);
                 const std::size_t x = size.find('x');
                 if (x == std::string_view::npos || !number(size.substr(0, x), r.width) ||
-                    !number(size.substr(x + 1), r.height) || r.width < 16 || r.height < 16 || r.width > 16384 ||
-                    r.height > 16384)
-                    return fail(fmt::format("the size \"{}\" is not WIDTHxHEIGHT from 16 to 16384 pixels", size));
+                    !number(size.substr(x + 1), r.height) || r.width < minSide || r.height < minSide ||
+                    r.width > maxSide || r.height > maxSide ||
+                    std::int64_t{r.width} * r.height > maxPixels)
+                    return fail(fmt::format("the size {} is not WIDTHxHEIGHT with each side from {} to {} pixels and "
+                                            "at most {} pixels in all, as --size allows",
+                                            quoted(size), minSide, maxSide, maxPixels));
             } else if (first == "pref") {
                 const std::string_view type = word(rest);
                 const std::string_view value = word(rest);
                 const std::string_view key = trimmed(rest);
                 if (key.empty()) return fail("a pref line wants a type, a value and a key");
+                if (!plainName(key)) return fail("the key holds a control character");
                 RecordedPref p{std::string(key), 0};
                 if (type == "int") {
                     int i = 0;
-                    if (!number(value, i)) return fail(fmt::format("\"{}\" is not a 32-bit int", value));
+                    if (!number(value, i)) return fail(fmt::format("{} is not a 32-bit int", quoted(value)));
                     p.value = i;
                 } else if (type == "float") {
                     float f = 0;
-                    if (!finiteReal(value, f)) return fail(fmt::format("\"{}\" is not a finite real", value));
+                    if (!finiteReal(value, f)) return fail(fmt::format("{} is not a finite real", quoted(value)));
                     p.value = f;
                 } else {
-                    return fail(fmt::format("the pref type \"{}\" is neither int nor float", type));
+                    return fail(fmt::format("the pref type {} is neither int nor float", quoted(type)));
                 }
                 for (const RecordedPref& q : r.prefs)
-                    if (q.key == p.key) return fail(fmt::format("the key \"{}\" is stored twice", p.key));
+                    if (q.key == p.key) return fail(fmt::format("the key {} is stored twice", quoted(p.key)));
                 r.prefs.push_back(std::move(p));
             } else {
-                return fail(fmt::format("unknown line \"{}\"", line));
+                return fail(fmt::format("unknown line {}", quoted(line)));
             }
             continue;
         }
 
         RecordedInput in;
-        if (!number(first, in.frame)) return fail(fmt::format("the frame \"{}\" is not a whole number", first));
+        if (!number(first, in.frame)) return fail(fmt::format("the frame {} is not a whole number", quoted(first)));
+        if (in.frame > maxFrames)
+            return fail(fmt::format("frame {} is past the {} frames a run may have, as --frames allows", in.frame,
+                                    maxFrames));
         const std::string_view kind = word(rest);
         if (kind == "end") {
             if (!trimmed(rest).empty()) return fail("nothing may follow \"end\" on its line");
@@ -202,26 +220,28 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, const
                 in.kind = k.kind;
                 known = true;
             }
-        if (!known) return fail(fmt::format("unknown input \"{}\"", kind));
+        if (!known) return fail(fmt::format("unknown input {}", quoted(kind)));
         if (!r.inputs.empty() && in.frame < r.inputs.back().frame)
             return fail(fmt::format("frame {} comes after frame {}: inputs must be in the order they were made",
                                     in.frame, r.inputs.back().frame));
         if (in.kind == Kind::Press || in.kind == Kind::Release) {
             in.name = std::string(word(rest));
-            if (in.name.empty()) return fail(fmt::format("\"{}\" names no button", kind));
+            if (in.name.empty()) return fail(fmt::format("{} names no button", quoted(kind)));
+            if (!plainName(in.name)) return fail("the button name holds a control character");
             if (buttons && std::find(buttons->begin(), buttons->end(), in.name) == buttons->end())
-                return fail(fmt::format("unknown button \"{}\" (the virtual buttons are {})", in.name,
+                return fail(fmt::format("unknown button {} (the virtual buttons are {})", quoted(in.name),
                                         fmt::join(*buttons, ", ")));
         } else if (in.kind == Kind::Click) {
             in.name = std::string(trimmed(rest));
             rest = {};
             if (in.name.empty()) return fail("\"click\" names no button");
+            if (!plainName(in.name)) return fail("the button path holds a control character");
         } else if (isPointer(in.kind)) {
-            if (!number(word(rest), in.pointer)) return fail(fmt::format("\"{}\" wants a pointer id first", kind));
+            if (!number(word(rest), in.pointer)) return fail(fmt::format("{} wants a pointer id first", quoted(kind)));
             if (!finiteReal(word(rest), in.pixel.x) || !finiteReal(word(rest), in.pixel.y))
-                return fail(fmt::format("\"{}\" wants a position: two finite reals", kind));
+                return fail(fmt::format("{} wants a position: two finite reals", quoted(kind)));
         }
-        if (!trimmed(rest).empty()) return fail(fmt::format("\"{}\" is more than a {} line", line, kind));
+        if (!trimmed(rest).empty()) return fail(fmt::format("{} is more than a {} line", quoted(line), kind));
         r.inputs.push_back(std::move(in));
     }
     lineNumber = 0;

@@ -30,8 +30,10 @@
 //
 // The header lines (seed to pref) come before the first input, each but
 // pref exactly once. Inputs come in the order they were made, their frames
-// never going back, every one before the end. Reals are written with nine
-// significant digits, so a 32-bit float reads back bit for bit.
+// never going back, every one before the end, which is at most maxFrames.
+// Reals are written with nine significant digits, so a 32-bit float reads
+// back bit for bit. Whatever of a refused line an error shows is quoted
+// escaped and cut short (core/util/quoted.h).
 #pragma once
 
 #include <cstdint>
@@ -65,6 +67,14 @@ struct RecordedPref {
 
 struct InputRecording {
     static constexpr int formatVersion = 1;
+    // What a recording may ask of a run, as the command line allows it: its
+    // output size (as --size) and its length (as --frames).
+    static constexpr int minSide = 64;
+    static constexpr int maxSide = 8192;
+    static constexpr std::int64_t maxPixels = 4096 * 4096;
+    static constexpr std::uint64_t maxFrames = 1'000'000'000;
+    // The largest recording file read, in bytes.
+    static constexpr std::size_t maxFileBytes = 64u << 20;
 
     std::uint32_t seed = 0;
     std::string dataVersion;

@@ -50,10 +50,18 @@ void SdlEventPump::padAdded(int deviceIndex) {
 void SdlEventPump::padRemoved(SDL_JoystickID id) {
     auto it = pads_.find(id);
     if (it == pads_.end()) return;
+    const bool last = pads_.size() == 1;
+    const bool lettingGo = std::any_of(it->second.held.begin(), it->second.held.end(), [&](const std::string& key) {
+        const auto holds = padHolds_.find(key);
+        return holds != padHolds_.end() && holds->second == 1;
+    });
+    const bool lostControl = focused_ && (last || lettingGo) && onFocusLost && onFocusGained;
+    if (lostControl) onFocusLost();
     // A pad pulled out mid-press must not leave the character charging.
     for (const std::string& key : it->second.held) holdKey(key, false);
     SDL_GameControllerClose(it->second.controller);
     pads_.erase(it);
+    if (lostControl) onFocusGained();
 }
 
 void SdlEventPump::padButton(SDL_JoystickID id, int sdlButton, bool pressed) {
@@ -133,11 +141,13 @@ void SdlEventPump::handle(const SDL_Event& e) {
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
+                    focused_ = false;
                     input_.releaseAll();
                     if (onFocusLost) onFocusLost();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_RESTORED:
+                    focused_ = true;
                     if (onFocusGained) onFocusGained();
                     break;
                 default: break;
@@ -145,10 +155,12 @@ void SdlEventPump::handle(const SDL_Event& e) {
             break;
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
+            focused_ = false;
             input_.releaseAll();
             if (onFocusLost) onFocusLost();
             break;
         case SDL_APP_DIDENTERFOREGROUND:
+            focused_ = true;
             if (onFocusGained) onFocusGained();
             break;
         default: break;

@@ -13,6 +13,11 @@
 // "Gamepad LeftStick", "Gamepad RightStick". A pad plugged in while the game
 // runs is opened; one unplugged is closed and lets go of what it held. With
 // two pads holding the same button, it is let go when both have let go.
+// A pad pulled out that leaves the player without control (the last pad, or
+// one whose buttons nothing else holds) is a moment of lost attention, as
+// consoles treat it: while the window has focus, onFocusLost is called
+// before its buttons are let go and onFocusGained after, so the game pauses
+// and a charge under way is dropped, not launched by the release.
 #pragma once
 
 #include <functional>
@@ -89,6 +94,7 @@ private:
     float pixelScale_ = 1;
     int width_ = 1, height_ = 1;
     bool mouseDown_ = false;
+    bool focused_ = true;  // as the window's events last said
     bool ownsGamepads_ = false;
     std::map<SDL_JoystickID, Pad> pads_;
     std::map<std::string, int, std::less<>> padHolds_;  // key name -> pads holding it

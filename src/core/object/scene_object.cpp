@@ -166,11 +166,18 @@ std::string SceneObject::path() const {
 }
 
 void SceneObject::markTransformChanged() {
-    // Moved by game code while asleep: awake first, so that nothing lags behind.
+    markSubtreeMoved();
+    // Moved by game code while asleep: woken, so that nothing lags behind,
+    // once the new place is known: what waking does (a body made again at
+    // the object's pose, a component catching up on the time it slept) reads
+    // where the tree now is, not the place it slept at.
     if (sleeping_) scene_->wakeSleeping(*this);
+}
+
+void SceneObject::markSubtreeMoved() {
     worldDirty_ = true;
     ++transformVersion_;
-    for (SceneObject* child : children_) child->markTransformChanged();
+    for (SceneObject* child : children_) child->markSubtreeMoved();
 }
 
 void SceneObject::setLocalPosition(Vec3 p) {

@@ -235,6 +235,7 @@ private:
 
     void attachComponent(std::unique_ptr<Component> component, const TypeInfo& type);
     void markTransformChanged();
+    void markSubtreeMoved();  // its world transform and those below it are to be worked out again
     void refreshActive(bool parentActive);
     void removeChild(SceneObject* child);
     void setTransformFromWorld(const Affine& parentWorld, Vec2 worldPos, float worldRot, Vec2 worldScale);

@@ -10,7 +10,7 @@ class BoxCollider2D : public Collider2D {
 public:
     static void describe(TypeBuilder<BoxCollider2D>& t) {
         t.name("BoxCollider2D");
-        t.field("size", &BoxCollider2D::size_);
+        t.field("size", &BoxCollider2D::size_, physicalVector);
         describeCommon(t);
     }
 

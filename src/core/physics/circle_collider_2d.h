@@ -10,7 +10,7 @@ class CircleCollider2D : public Collider2D {
 public:
     static void describe(TypeBuilder<CircleCollider2D>& t) {
         t.name("CircleCollider2D");
-        t.field("radius", &CircleCollider2D::radius_);
+        t.field("radius", &CircleCollider2D::radius_, physicalLength);
         describeCommon(t);
     }
 

@@ -22,8 +22,11 @@ constexpr float radiansPerDegree = std::numbers::pi_v<float> / 180.0f;
 // Box2D cannot build a shape thinner than its collision slop.
 constexpr float smallestExtent = b2_linearSlop;
 
-float atLeastSmallest(float v) { return v >= smallestExtent ? v : smallestExtent; }
-float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+// Within what Box2D can build: a NaN or a non-positive extent is the smallest.
+float atLeastSmallest(float v) { return v >= smallestExtent ? std::min(v, maxPhysicalExtent) : smallestExtent; }
+float finiteOrZero(float v) {
+    return std::isfinite(v) ? std::clamp(v, -maxPhysicalExtent, maxPhysicalExtent) : 0.0f;
+}
 
 bool near(float a, float b) { return std::abs(a - b) <= 1e-5f * (1.0f + std::max(std::abs(a), std::abs(b))); }
 

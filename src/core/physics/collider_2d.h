@@ -23,6 +23,20 @@ class PhysicsSystem;
 class Rigidbody2D;
 struct PhysicsBody;
 
+// The physical range of a shape: Box2D is built for bodies of centimetres to
+// tens of metres, and a shape far past this range (a collider 1e20 units
+// tall) breaks its arithmetic and ends the game in one of its assertions.
+// Scene data past it is refused as an error of the field; a shape that the
+// object's scale takes past it is held to it.
+inline constexpr float maxPhysicalExtent = 10000;
+inline constexpr FieldRule<Vec2> physicalVector{
+    [](const Vec2& v) { return v.x >= -maxPhysicalExtent && v.x <= maxPhysicalExtent && v.y >= -maxPhysicalExtent &&
+                               v.y <= maxPhysicalExtent; },
+    "two numbers from -10000 to 10000 (world units)"};
+inline constexpr FieldRule<float> physicalLength{
+    [](const float& v) { return v >= -maxPhysicalExtent && v <= maxPhysicalExtent; },
+    "a number from -10000 to 10000 (world units)"};
+
 class Collider2D : public Component {
 public:
     ~Collider2D() override;
@@ -65,7 +79,7 @@ protected:
         t.template field<bool>("isTrigger", &T::isTrigger_);
         t.template field<float>("friction", &T::friction_, nonNegative);
         t.template field<float>("bounciness", &T::bounciness_);
-        t.template field<Vec2>("offset", &T::offset_);
+        t.template field<Vec2>("offset", &T::offset_, physicalVector);
     }
 
     void onEnable() override;

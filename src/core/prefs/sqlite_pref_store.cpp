@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "core/log/log.h"
 #include "core/prefs/wal_checkpointer.h"
@@ -175,8 +177,11 @@ SqlitePrefStore::SqlitePrefStore(std::string path, Log& log, Options options)
     : path_(std::move(path)), log_(log), options_(std::move(options)) {}
 
 SqlitePrefStore::~SqlitePrefStore() {
-    // A write missed on a full disk gets one more try, after a fold.
+    // A write missed on a full disk gets one more try, after a fold. The
+    // folding thread is stopped first: a fold of its own still under way (a
+    // loaded machine) would make this one, and so the last try, fail.
     if (db_ && (!pending_.empty() || clearPending_)) {
+        checkpointer_.reset();
         foldLog();
         afterWrite(writePending());
     }
@@ -284,7 +289,9 @@ SqlitePrefStore::Attempt SqlitePrefStore::connect() {
         const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(journalSizeLimit);
         sqlite3_exec(raw, limit.c_str(), nullptr, nullptr, nullptr);
         checkpointer_ = std::make_unique<WalCheckpointer>(raw, path_, options_.startThread);
-        if (!checkpointer_->threaded() && !warnedThread_) {
+        // A build without threads at all (the web page's) folds during
+        // writes by design; only a refused thread is worth a warning.
+        if (!checkpointer_->threaded() && !warnedThread_ && WalCheckpointer::threadsInThisBuild) {
             warnedThread_ = true;
             log_.diagnostic(LogLevel::Warning, "preferences: cannot start the thread that folds " + path_ +
                                                    "'s log (" + checkpointer_->failure() +
@@ -594,7 +601,18 @@ bool SqlitePrefStore::run(sqlite3_stmt* statement) {
 }
 
 void SqlitePrefStore::foldLog() {
-    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // A fold already under way on another connection (the store's own
+    // folding thread, lagging on a loaded machine) holds the log's checkpoint
+    // lock, and SQLite refuses a second one at once, without its busy
+    // timeout: the write that needed the room would be missed. It is waited
+    // out for as long as a lock is.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.busyTimeoutMs);
+    for (;;) {
+        const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void SqlitePrefStore::afterWrite(bool ok) {

@@ -9,6 +9,10 @@ namespace core {
 
 WalCheckpointer::WalCheckpointer(sqlite3* writer, std::string path, const ThreadStarter& start)
     : writer_(writer), path_(std::move(path)) {
+    if (!threadsInThisBuild) {
+        failure_ = "this build has no threads";
+        return;  // SQLite's automatic checkpoints stay on.
+    }
     try {
         thread_ = start ? start([this] { run(); }) : std::thread([this] { run(); });
     } catch (const std::system_error& e) {

@@ -35,6 +35,13 @@ namespace core {
 class WalCheckpointer {
 public:
     static constexpr int pagesBeforeCheckpoint = 1000;  // SQLite's own default
+    // False in a build that has no threads (WebAssembly without its thread
+    // support): there the folding always happens during writes and at close.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static constexpr bool threadsInThisBuild = false;
+#else
+    static constexpr bool threadsInThisBuild = true;
+#endif
     // How long the first writes must have been quiet before they are folded.
     static constexpr std::chrono::milliseconds settleTime{5};
 

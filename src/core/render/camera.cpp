@@ -1,6 +1,7 @@
 #include "core/render/camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/engine/engine.h"
 #include "core/render/render_system.h"
@@ -46,7 +47,19 @@ CameraView Camera::view() const {
     PixelSize output;
     if (auto* s = engine().system<RenderSystem>()) output = s->device().outputSize();
     else output = {engine().scenes().project().window.width, engine().scenes().project().window.height};
-    return CameraView::make(object().position().xy(), orthographicSize, output);
+    return viewFor(output);
+}
+
+float Camera::halfHeightFor(PixelSize output) const {
+    if (!(minWidth > 0) || output.width <= 0 || output.height <= 0) return orthographicSize;
+    const float aspect = static_cast<float>(output.width) / static_cast<float>(output.height);
+    const float forWidth = minWidth / 2 / aspect;
+    // A width too large to be finite at this shape leaves the height as set.
+    return std::isfinite(forWidth) && forWidth > orthographicSize ? forWidth : orthographicSize;
+}
+
+CameraView Camera::viewFor(PixelSize output) const {
+    return CameraView::make(object().position().xy(), halfHeightFor(output), output);
 }
 
 Camera* Camera::main(Engine& engine) {

@@ -1,7 +1,12 @@
 // Camera: an orthographic view of the world, centred on its object.
 //
 // It shows `orthographicSize` world units above and below its object's world
-// position (x, y); the width follows the output's aspect ratio. World +y is
+// position (x, y); the width follows the output's aspect ratio. With
+// `minWidth` set, an output too narrow to show that many world units across
+// at that height is shown taller instead (the view grows until it is
+// `minWidth` wide), so one scene frames the play alike on a tall phone and on
+// a wide screen: the height is what a wide output shows, the width what a
+// tall one keeps. World +y is
 // up on screen. The main camera — the active one tagged "MainCamera", else
 // the first active one — clears the output with its background colour;
 // every active camera then draws what it sees, lowest depth first. The
@@ -42,6 +47,7 @@ public:
         t.field("orthographicSize", &Camera::orthographicSize, positive);
         t.field("backgroundColor", &Camera::backgroundColor);
         t.field("depth", &Camera::depth);
+        t.field("minWidth", &Camera::minWidth);
     }
 
     ~Camera() override;
@@ -50,6 +56,12 @@ public:
     float orthographicSize = 5;                              // half the view height, world units
     Color backgroundColor{49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 1};
     int depth = 0;                                           // lower depths draw first
+    float minWidth = 0;                                      // least world width shown; 0 or less: none
+
+    // Half the view height on an output of `output` pixels.
+    float halfHeightFor(PixelSize output) const;
+    // This camera's view of an output of `output` pixels.
+    CameraView viewFor(PixelSize output) const;
 
     // The view of this frame on the engine's render output (the project
     // window's size when the rendering module is not installed).

@@ -66,6 +66,11 @@ void ParticleSystem::play() {
 
 void ParticleSystem::stop() { emitting_ = false; }
 
+void ParticleSystem::moveParticles(Vec2 by) {
+    for (Particle& p : particles_) p.position = p.position + by;
+    updateBounds();
+}
+
 void ParticleSystem::clear() {
     particles_.clear();
     updateBounds();
@@ -101,7 +106,7 @@ void ParticleSystem::advance(float dt, Random& random) {
         const float before = elapsed_;
         elapsed_ += dt;
         owed_ += rate > 0 ? rate * (std::min(elapsed_, duration) - before) : 0;
-        const int due = static_cast<int>(owed_);
+        const int due = static_cast<int>(std::min(owed_, static_cast<float>(maxParticleCount)));
         owed_ -= static_cast<float>(due);
         emit(due, random);
         if (elapsed_ >= duration) {

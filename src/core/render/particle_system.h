@@ -57,13 +57,22 @@ struct Particle {
     float size = 0.1f;  // world units across
 };
 
+// How many particles one effect may have, and send out a second: every
+// particle is simulated and drawn each frame, so an effect of ten million
+// would make seconds of a frame, or run the game out of memory.
+inline constexpr int maxParticleCount = 10000;
+inline constexpr FieldRule<int> particleCountRule{[](const int& v) { return v >= 0 && v <= maxParticleCount; },
+                                              "a whole number from 0 to 10000"};
+inline constexpr FieldRule<float> particleRate{[](const float& v) { return v >= 0 && v <= 100 * maxParticleCount; },
+                                               "a number from 0 to 1000000 (particles a second)"};
+
 class ParticleSystem : public Component, public WorldRenderer {
 public:
     static void describe(TypeBuilder<ParticleSystem>& t) {
         t.name("ParticleSystem");
         t.field("playOnAwake", &ParticleSystem::playOnAwake);
-        t.field("burst", &ParticleSystem::burst);
-        t.field("rate", &ParticleSystem::rate);
+        t.field("burst", &ParticleSystem::burst, particleCountRule);
+        t.field("rate", &ParticleSystem::rate, particleRate);
         t.field("duration", &ParticleSystem::duration);
         t.field("loop", &ParticleSystem::loop);
         t.field("lifetime", &ParticleSystem::lifetime);
@@ -75,7 +84,7 @@ public:
         t.field("startColor", &ParticleSystem::startColor);
         t.field("endColor", &ParticleSystem::endColor);
         t.field("shape", &ParticleSystem::shape);
-        t.field("maxParticles", &ParticleSystem::maxParticles);
+        t.field("maxParticles", &ParticleSystem::maxParticles, particleCountRule);
         t.field("stopAction", &ParticleSystem::stopAction);
         t.field("sortingLayer", &ParticleSystem::sortingLayer);
         t.field("orderInLayer", &ParticleSystem::orderInLayer);
@@ -106,6 +115,9 @@ public:
     std::string sortingLayer = "Default";
     int orderInLayer = 0;
 
+    // Moves every live particle by `by` (world units): the world they fly in
+    // was moved as a whole, and they go with it.
+    void moveParticles(Vec2 by);
     // Starts a new emission from the object's current position: the burst goes
     // out now. Particles already alive live on.
     void play();

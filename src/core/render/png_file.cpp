@@ -74,7 +74,19 @@ std::vector<unsigned char> pngChunk(const char* type, const unsigned char* data,
 
 // Filters and compresses the strip's rows of `image` into its IDAT chunk;
 // the last strip of the picture ends the deflate stream.
+void compressStripOrThrow(const Image& image, Strip& strip, bool last);
+
+// Compresses one strip, on whichever thread calls it: running out of memory
+// marks the strip failed (the picture is not written), never leaves the thread.
 void compressStrip(const Image& image, Strip& strip, bool last) {
+    try {
+        compressStripOrThrow(image, strip, last);
+    } catch (const std::exception&) {
+        strip.ok = false;
+    }
+}
+
+void compressStripOrThrow(const Image& image, Strip& strip, bool last) {
     const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4;
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;

@@ -1,5 +1,7 @@
 #include "core/render/render_module.h"
 
+#include <memory>
+
 #include "core/engine/engine.h"
 #include "core/render/camera.h"
 #include "core/render/particle_simulator.h"
@@ -7,6 +9,7 @@
 #include "core/render/render_system.h"
 #include "core/render/sprite.h"
 #include "core/render/sprite_renderer.h"
+#include "core/render/view_scale.h"
 #include "core/reflect/component_types.h"
 
 namespace core {
@@ -22,8 +25,10 @@ void installRendering(Engine& engine, std::unique_ptr<RenderDevice> device) {
     engine.types().add<Camera>();
     engine.types().add<SpriteRenderer>();
     engine.types().add<ParticleSystem>();
-    engine.assets().setLoader<Sprite>([files = engine.assets().sharedFiles()](const std::string& name, std::string& error) {
-        return loadSpriteAsset(*files, name, error);
+    engine.types().add<ViewScale>();
+    engine.assets().setLoader<Sprite>([files = engine.assets().sharedFiles(), budget = std::make_shared<PictureBudget>()](
+                                          const std::string& name, std::string& error) {
+        return loadSpriteAsset(*files, name, error, budget.get());
     });
     if (!engine.system<ParticleSimulator>()) {
         // A copy of the engine's generator: reading it leaves the game's sequence untouched.

@@ -146,7 +146,7 @@ void RenderSystem::drawFrame() {
     const PixelSize output = d.outputSize();
     for (Camera* camera : m.passCameras) {
         ++m.stats.cameras;
-        const CameraView view = CameraView::make(camera->object().position().xy(), camera->orthographicSize, output);
+        const CameraView view = camera->viewFor(output);
         const Bounds seen = view.worldRect();
         m.items.clear();
         for (WorldRenderer* r : m.renderers) {

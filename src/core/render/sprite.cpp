@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <system_error>
+
+#include <fmt/format.h>
 
 #include "core/data/data_files.h"
 #include "core/log/log.h"
@@ -42,10 +46,19 @@ const Image& Sprite::image() const {
 void Sprite::decodeNow() const {
     std::lock_guard lock(decoding_);
     if (!pendingDecode_.load(std::memory_order_relaxed)) return;  // another thread has just done it
-    PngLoadResult r = core::decodePng(pending_, pendingLabel_);
+    // Whatever goes wrong stays here, on the thread that decodes (a helper
+    // thread's exception would end the game): the sprite is then one that
+    // cannot be decoded, and says why when it is drawn.
+    try {
+        PngLoadResult r = core::decodePng(pending_, pendingLabel_);
+        if (r.ok()) image_ = std::move(r.image);
+        else decodeError_ = std::move(r.error);
+    } catch (const std::bad_alloc&) {
+        decodeError_ = pendingLabel_ + ": cannot be decoded: out of memory";
+    } catch (const std::exception& e) {
+        decodeError_ = pendingLabel_ + ": cannot be decoded: " + e.what();
+    }
     std::string().swap(pending_);
-    if (r.ok()) image_ = std::move(r.image);
-    else decodeError_ = std::move(r.error);
     pendingDecode_.store(false, std::memory_order_release);
 }
 
@@ -62,7 +75,11 @@ void SpriteDecoder::start(std::vector<const Sprite*> sprites) {
     for (std::size_t i = 0; i < count; ++i) {
         try {
             threads_.emplace_back([this] {
-                for (std::size_t n; (n = next_.fetch_add(1)) < sprites_.size();) sprites_[n]->decodePending();
+                // decodeNow keeps its own failures; nothing may leave a helper thread.
+                try {
+                    for (std::size_t n; (n = next_.fetch_add(1)) < sprites_.size();) sprites_[n]->decodePending();
+                } catch (...) {
+                }
             });
         } catch (const std::system_error&) {
             break;  // no thread to be had (a process limit): the rest decode when used
@@ -94,7 +111,16 @@ std::shared_ptr<Texture> Sprite::texture(RenderDevice& device) const {
     return texture_;
 }
 
-std::shared_ptr<Sprite> loadSpriteAsset(DataFiles& files, const std::string& name, std::string& error) {
+bool PictureBudget::take(std::uint64_t bytes) {
+    std::uint64_t now = used_.load();
+    do {
+        if (bytes > limit_ || now > limit_ - bytes) return false;
+    } while (!used_.compare_exchange_weak(now, now + bytes));
+    return true;
+}
+
+std::shared_ptr<Sprite> loadSpriteAsset(DataFiles& files, const std::string& name, std::string& error,
+                                        PictureBudget* budget) {
     std::string refusal;
     const auto normal = normaliseDataPath(name, refusal);
     if (!normal) {
@@ -109,7 +135,17 @@ std::shared_ptr<Sprite> loadSpriteAsset(DataFiles& files, const std::string& nam
     }
     std::string label = files.describe(relative);
     PngHeader header;
-    if (readPngHeader(file.bytes, header) && withinPictureCaps(header))
+    const bool announced = readPngHeader(file.bytes, header) && withinPictureCaps(header);
+    if (announced && budget) {
+        const auto bytes = static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height) * 4;
+        if (!budget->take(bytes)) {
+            error = fmt::format("{}: refused: decoded it takes {} MiB, and with the {} MiB of the pictures loaded "
+                                "before it that is past the budget of {} MiB for pictures",
+                                label, bytes >> 20, budget->used() >> 20, budget->limit() >> 20);
+            return nullptr;
+        }
+    }
+    if (announced)
         return Sprite::fromPngBytes(std::move(file.bytes), std::move(label), header, Sprite::defaultPixelsPerUnit, name);
     // Not a PNG, damaged at the start or too large: decoding now lets the
     // scene that names it fail with the reason, as any unreadable file does.

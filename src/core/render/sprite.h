@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,10 +124,33 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// What the pictures of one engine may take decoded, all together: each picture
+// is within the caps of png_file.h, but many of them (a small archive of
+// large, plain pictures) could still take gigabytes. A picture is counted by
+// the size its header announces when it is loaded, before it is decoded, so
+// that one past the budget is refused with its file instead of running the
+// game out of memory. The assets are kept for the engine's life, so the sum
+// of every scene's pictures is what counts.
+class PictureBudget {
+public:
+    static constexpr std::uint64_t defaultLimit = std::uint64_t{256} << 20;
+    explicit PictureBudget(std::uint64_t limit = defaultLimit) : limit_(limit) {}
+    // Takes `bytes` from the budget; false, taking nothing, when they do not fit.
+    bool take(std::uint64_t bytes);
+    std::uint64_t used() const { return used_.load(); }
+    std::uint64_t limit() const { return limit_; }
+
+private:
+    std::uint64_t limit_;
+    std::atomic<std::uint64_t> used_{0};
+};
+
 // The sprite asset `name` from `sprites/<name>.png` of `files`. Names may
 // name subfolders ("ui/arrow") but never leave the folder. Null with `error`
 // filled when the name is not acceptable or the file cannot be read, is not a
-// PNG, or announces a size past the caps of png_file.h.
-std::shared_ptr<Sprite> loadSpriteAsset(DataFiles& files, const std::string& name, std::string& error);
+// PNG, announces a size past the caps of png_file.h, or (with `budget`) would
+// take more of it than is left.
+std::shared_ptr<Sprite> loadSpriteAsset(DataFiles& files, const std::string& name, std::string& error,
+                                        PictureBudget* budget = nullptr);
 
 }  // namespace core

@@ -63,7 +63,8 @@ RoutineId RoutineScheduler::start(Component& owner, Routine routine) {
 void RoutineScheduler::resume(std::size_t index) {
     if (entries_[index].dead || entries_[index].running) return;
     const RoutineId id = entries_[index].id;
-    const Routine::Handle handle = entries_[index].handle;
+    // A copy, not const: some standard libraries (the web build's) declare resume and destroy non-const.
+    Routine::Handle handle = entries_[index].handle;
     Component* owner = entries_[index].owner;
     entries_[index].running = true;
     ++resuming_;

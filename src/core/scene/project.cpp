@@ -142,6 +142,15 @@ bool parseProject(std::string_view text, const std::string& file, Project& out, 
                     errors.push_back(where(file, path) + ": unknown field \"" + w.key() + "\"");
                 }
             }
+        } else if (key == "font") {
+            std::string refusal;
+            if (!v.is_string()) {
+                fail("/font", "a font file path (string)", v);
+            } else if (auto normal = normaliseDataPath(v.get<std::string>(), refusal)) {
+                p.font = *normal;
+            } else {
+                errors.push_back(where(file, "/font") + ": refused: " + refusal);
+            }
         } else {
             errors.push_back(where(file, "/" + key) + ": unknown field \"" + key + "\"");
         }

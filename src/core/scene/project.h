@@ -34,6 +34,9 @@ struct Project {
     std::vector<std::string> sortingLayers{"Default"};
     std::map<std::string, std::vector<std::string>> input;
     WindowSettings window;
+    // The font texts are set in when they name none (a file of the data);
+    // the system's fonts only fill in glyphs it lacks. Empty: the system's.
+    std::string font;
 
     int sceneIndex(std::string_view name) const;
     // Drawing order of a sorting layer; unknown layers draw as "Default".

@@ -13,18 +13,23 @@ namespace core {
 void UIHorizontalLayout::describe(TypeBuilder<UIHorizontalLayout>& t) {
     t.name("UIHorizontalLayout");
     t.field("spacing", &UIHorizontalLayout::spacing);
+    t.field("members", &UIHorizontalLayout::members);
 }
 
 void UIHorizontalLayout::arrange() {
     std::vector<UIRect*> row;
     float width = 0;
-    for (SceneObject* child : object().children()) {
-        if (!child->activeSelf()) continue;
-        UIRect* rect = child->getComponent<UIRect>();
-        if (!rect || !rect->enabled() || rect->anchorMin.x != 0.5f || rect->anchorMax.x != 0.5f) continue;
+    const auto consider = [&](SceneObject* o) {
+        if (!o || o->destroyed() || !o->activeSelf()) return;
+        UIRect* rect = o->getComponent<UIRect>();
+        if (!rect || !rect->enabled() || rect->anchorMin.x != 0.5f || rect->anchorMax.x != 0.5f) return;
         row.push_back(rect);
         width += std::max(rect->size.x, 0.0f);
-    }
+    };
+    if (members.empty())
+        for (SceneObject* child : object().children()) consider(child);
+    else
+        for (const ObjectRef& member : members) consider(member.get());
     if (row.empty()) return;
     const float gap = std::isfinite(spacing) ? spacing : 0.0f;
     width += gap * static_cast<float>(row.size() - 1);

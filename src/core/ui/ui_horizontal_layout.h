@@ -7,9 +7,18 @@
 // is switched off leaves no gap, so a row whose buttons differ by platform
 // or by state stays centred. The row is laid out every frame, before
 // drawing, from the children's `size`, so it follows any change at once.
+//
+// With `members` set the row is those objects, in list order, instead of
+// the children: elements that other code or recordings find by their path
+// under the element's parent can line up without moving in the tree. They
+// are placed as children would be, so they should be the element's children
+// or share a parent that lays out like the element.
 #pragma once
 
+#include <vector>
+
 #include "core/reflect/reflect.h"
+#include "core/object/ref.h"
 
 namespace core {
 
@@ -18,6 +27,7 @@ public:
     static void describe(TypeBuilder<UIHorizontalLayout>& t);
 
     float spacing = 0;
+    std::vector<ObjectRef> members;  // the row when set; unset or destroyed entries are skipped
 
     // Places the children now (also called every frame while enabled).
     void arrange();

@@ -78,7 +78,7 @@ Placement UiSystem::place(const SceneObject& object, const UIRect& rect, const P
         if (const Camera* camera = Camera::main(engine_)) {
             // The view of the output the UI fills, which is the one the world is drawn on.
             const CameraView view =
-                CameraView::make(camera->object().position().xy(), camera->orthographicSize, output_);
+                camera->viewFor(output_);
             const Vec2 point = worldToCanvasPoint(view, scale, anchor->worldPoint());
             const Placement placed = placeAtPoint(parent, point, rect.anchoring(), scaleOf(object));
             if (!anchor->keepOnScreen) return placed;
@@ -228,7 +228,8 @@ bool UiSystem::heldOver(const UIButton& button) const {
 std::shared_ptr<Font> UiSystem::font(const std::string& file) {
     auto it = fonts_.find(file);
     if (it != fonts_.end()) return it->second;
-    auto loaded = Font::loadFromData(engine_.files(), file, engine_.log());
+    const std::string& chosen = file.empty() ? engine_.scenes().project().font : file;
+    auto loaded = Font::loadFromData(engine_.files(), chosen, engine_.log());
     fonts_[file] = loaded;
     return loaded;
 }

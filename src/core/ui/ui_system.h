@@ -79,7 +79,8 @@ public:
     Canvas* canvasOf(const SceneObject& object) const;
 
     // A font chain for a UI text: `file` relative to the data folder (or
-    // absolute), empty for the system fonts. Loaded once per file.
+    // absolute), empty for the project's font (the system fonts when the
+    // project names none). Loaded once per file.
     std::shared_ptr<Font> font(const std::string& file);
 
     void beginFrame() override;

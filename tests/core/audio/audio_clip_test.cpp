@@ -1,6 +1,8 @@
 #include "core/audio/audio_clip.h"
 
 #include <gtest/gtest.h>
+
+#include "support/param_name.h"
 #include <stdlib.h>
 
 #include <cmath>
@@ -250,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ClipFromSamples,
                                            SamplesCase{"zero rate", 0, 1, {1}, "invalid sample rate"},
                                            SamplesCase{"three channels", 8000, 3, {1, 2, 3}, "1 or 2 are supported"},
                                            SamplesCase{"empty", 8000, 1, {}, "holds no samples"},
-                                           SamplesCase{"partial frame", 8000, 2, {1, 2, 3}, "partial frame"}));
+                                           SamplesCase{"partial frame", 8000, 2, {1, 2, 3}, "partial frame"}),
+                         testing_support::PrintedName{});
 
 TEST(AudioClip, FloatSamplesAreClippedAndNanIsSilence) {
     const std::vector<float> samples = {0.5f, 2.0f, -2.0f, NAN, -1.0f};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -41,7 +43,8 @@ TEST_P(MissingOutput, FallsBackToNullDeviceWithOneWarning) {
 
 INSTANTIATE_TEST_SUITE_P(Names, MissingOutput,
                          ::testing::Values("pillarleap-no-such-device",
-                                           "No Output"));  // OpenAL Soft's own silent backend
+                                           "No Output"),
+                         testing_support::PrintedName{});  // OpenAL Soft's own silent backend
 
 TEST(AudioDevice, DefaultOutputIsNullWithOneWarningOrRealWithNone) {
     QuietLog log;
@@ -134,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, LoopbackFormat,
                          ::testing::Values(FormatCase{SampleFormat::Float32, false},
                                            FormatCase{SampleFormat::Float32, true},
                                            FormatCase{SampleFormat::Int16, true},
-                                           FormatCase{SampleFormat::Int16, false}));
+                                           FormatCase{SampleFormat::Int16, false}),
+                         testing_support::PrintedName{});
 
 TEST(AudioDevice, PausedLoopbackIsSilentAndHoldsPositions) {
     QuietLog log;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -66,7 +68,8 @@ TEST_P(PitchRendering, OneShotPlaysAtPitchForClipLengthOverPitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pitches, PitchRendering,
-                         ::testing::Values(PitchCase{1, 440, 0.5}, PitchCase{2, 880, 0.25}, PitchCase{0.5f, 220, 1.0}));
+                         ::testing::Values(PitchCase{1, 440, 0.5}, PitchCase{2, 880, 0.25}, PitchCase{0.5f, 220, 1.0}),
+                         testing_support::PrintedName{});
 
 TEST_F(RenderedPlayer, PitchChangeReachesOneShotAlreadyPlaying) {
     SoundPlayer player(*device);
@@ -120,7 +123,8 @@ TEST_P(VolumeRendering, PeakFollowsVolumeTimesScale) {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, VolumeRendering,
                          ::testing::Values(VolumeCase{0, 1, 0}, VolumeCase{1, 0, 0}, VolumeCase{0.5f, 1, 0.5f},
-                                           VolumeCase{0.5f, 0.5f, 0.25f}, VolumeCase{3, 1, 1}));
+                                           VolumeCase{0.5f, 0.5f, 0.25f}, VolumeCase{3, 1, 1}),
+                         testing_support::PrintedName{});
 
 TEST_F(RenderedPlayer, VolumeChangeReachesOneShotAlreadyPlaying) {
     SoundPlayer player(*device);

@@ -11,7 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <list>
+#include <thread>
 #include <span>
 #include <string>
 #include <vector>
@@ -239,6 +244,109 @@ TEST(DataPaths, LinksInsideTheRootAreFollowedAndDevicesRefused) {
     EXPECT_NE(none.error.find(tree.root.string() + "/none.txt"), std::string::npos) << none.error;
 }
 
+TEST(DataPaths, LinkCyclesAndLinksThroughFoldersEndWithAReason) {
+    DataTree tree;
+    write(tree.root / "real" / "list.txt", "A/B\n");
+    fs::create_symlink("b.txt", tree.root / "a.txt");
+    fs::create_symlink("a.txt", tree.root / "b.txt");
+    fs::create_symlink("real", tree.root / "alias");
+    fs::create_symlink("../outside", tree.root / "up");
+    std::string error;
+    auto files = core::DataFiles::open(tree.root.string(), error);
+    ASSERT_TRUE(files) << error;
+    const core::DataRead cycle = files->read("a.txt");
+    EXPECT_NE(cycle.error.find("too many links"), std::string::npos) << cycle.error;
+    EXPECT_EQ(files->read("alias/list.txt").bytes, "A/B\n");
+    const core::DataRead up = files->read("up/secret.txt");
+    EXPECT_NE(up.error.find("leads out of the data root"), std::string::npos) << up.error;
+    EXPECT_FALSE(files->exists("up/secret.txt"));
+    EXPECT_TRUE(files->exists("alias/list.txt"));
+}
+
+// One helper thread puts, in a loop, a link that leads out of the root and a
+// FIFO in the place of a data file, and the file back, each by an atomic
+// rename, while reads of it go on: a read either gets the file or refuses,
+// never reads the outside file nor quotes it, and never blocks.
+TEST(DataPaths, AFileSwappedForALinkOrAFifoWhileItIsReadIsNeverReadOutsideNorBlocks) {
+    DataTree tree;
+    const fs::path file = tree.root / "scenes" / "Game.json";
+    write(file, R"({"objects": []})");
+    const fs::path regular = tree.root / "scenes" / ".regular";
+    const fs::path link = tree.root / "scenes" / ".link";
+    const fs::path fifo = tree.root / "scenes" / ".fifo";
+    std::string error;
+    auto files = core::DataFiles::open(tree.root.string(), error);
+    ASSERT_TRUE(files) << error;
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
+    std::thread swapper([&] {
+        std::error_code ec;
+        for (int round = 0; !stop; ++round) {
+            switch (round % 3) {
+            case 0: fs::create_symlink(tree.outside / "secret.txt", link, ec); fs::rename(link, file, ec); break;
+            case 1: ::mkfifo(fifo.c_str(), 0600); fs::rename(fifo, file, ec); break;
+            default: write(regular, R"({"objects": []})"); fs::rename(regular, file, ec); break;
+            }
+        }
+    });
+    // A read that blocks would hold this test for good: a watchdog ends it.
+    std::thread watchdog([&] {
+        long seen = -1;
+        for (int quiet = 0; !stop; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+            const long now = reads.load();
+            quiet = now == seen ? quiet + 1 : 0;
+            seen = now;
+            if (quiet >= 50) {
+                std::fprintf(stderr, "a read of a swapped data file blocked for 5 s\n");
+                std::_Exit(1);
+            }
+        }
+    });
+    int taken = 0, refused = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        const core::DataRead r = files->read("scenes/Game.json");
+        ++reads;
+        if (r) {
+            ++taken;
+            ASSERT_EQ(r.bytes, R"({"objects": []})") << "read from outside the data root";
+        } else {
+            ++refused;
+            ASSERT_EQ(r.error.find("outside the data root"), std::string::npos) << "quotes the outside file: " << r.error;
+        }
+    }
+    stop = true;
+    swapper.join();
+    watchdog.join();
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// The places an installed game looks for its data: the first usable one is
+// taken, and with none the search says every place it tried, never taking
+// the "data" of the folder the game was started from.
+TEST(DataSearch, TheFirstUsablePlaceIsTakenAndWithNoneEveryPlaceTriedIsSaid) {
+    DataTree tree;
+    write(tree.root / "project.json", R"({"scenes": ["Only"]})");
+    fs::create_directories(tree.dir.path() / "empty");
+    const std::string missing = (tree.dir.path() / "missing").string();
+    const std::string empty = (tree.dir.path() / "empty").string();
+    const std::string cut = (tree.dir.path() / "cut.zip").string();
+    write(cut, "not an archive");
+
+    const core::DataSearch none = core::findDataRoot({missing, empty, cut});
+    EXPECT_FALSE(none.root) << *none.root;
+    EXPECT_EQ(none.looked, (std::vector<std::string>{missing, empty, cut}));
+
+    const core::DataSearch found = core::findDataRoot({missing, tree.root.string(), empty});
+    ASSERT_TRUE(found.root);
+    EXPECT_EQ(*found.root, tree.root.string());
+    EXPECT_EQ(found.looked, (std::vector<std::string>{missing, tree.root.string()}));
+
+    EXPECT_FALSE(core::findDataRoot({}).root) << "no place given, none taken (not ./data)";
+}
+
 // A zip archive written entry by entry; a link is stored as Info-ZIP does,
 // with the Unix link type in the external attributes.
 class Archive {
@@ -309,6 +417,74 @@ TEST(DataArchive, ReadsTheTreeFollowsInsideLinksAndRefusesTheRest) {
         EXPECT_NE(r.error.find(c.phrase), std::string::npos) << c.path << ": " << r.error;
         EXPECT_NE(r.error.find(path.string() + ":"), std::string::npos) << "names the archive: " << r.error;
     }
+}
+
+// The bytes of a file.
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes `value` as 4 little-endian bytes at `at`.
+void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+TEST(DataArchive, LinkCyclesLongLinkTargetsAndEntriesHoldingMoreThanTheyDeclareAreNamed) {
+    TempDir dir("pl-zip");
+    const fs::path path = dir.path() / "game-data.zip";
+    {
+        Archive a(path);
+        a.add("lists/a.txt", "b.txt", true);
+        a.add("lists/b.txt", "a.txt", true);
+        a.add("lists/self.txt", "self.txt", true);
+        // A target past 4096 bytes whose first 4096 name a folder of the archive.
+        a.add("lists/long.txt", "sub" + std::string(4094, '/') + "x.txt", true);
+        a.add("lists/sub/x.txt", "A/B\n");
+        a.close();
+    }
+    std::string error;
+    auto files = core::DataFiles::open(path.string(), error);
+    ASSERT_TRUE(files) << error;
+    const struct {
+        const char* path;
+        const char* phrase;
+    } cases[] = {
+        {"lists/a.txt", "too many links in a row"},
+        {"lists/self.txt", "too many links in a row"},
+        {"lists/long.txt", "a link whose target is longer than 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        const core::DataRead r = files->read(c.path);
+        EXPECT_FALSE(r) << c.path;
+        EXPECT_NE(r.error.find(c.phrase), std::string::npos) << c.path << ": " << r.error;
+        EXPECT_EQ(r.error.find("folder"), std::string::npos) << c.path << ": " << r.error;
+    }
+
+    // A stored entry whose headers declare 5 of the 20 bytes it holds.
+    const fs::path shortEntry = dir.path() / "short.zip";
+    {
+        int code = 0;
+        zip_t* z = zip_open(shortEntry.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        static const char json[] = R"({"scenes": ["Only"]})";
+        zip_source_t* src = zip_source_buffer(z, json, sizeof json - 1, 0);
+        const zip_int64_t index = zip_file_add(z, "project.json", src, 0);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    std::string bytes = slurp(shortEntry);
+    const std::size_t local = bytes.find("PK\x03\x04");
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_NE(central, std::string::npos);
+    put32(bytes, local + 22, 5);
+    put32(bytes, central + 24, 5);
+    write(shortEntry, bytes);
+    auto cut = core::DataFiles::open(shortEntry.string(), error);
+    ASSERT_TRUE(cut) << error;
+    const core::DataRead r = cut->read("project.json");
+    EXPECT_FALSE(r) << "taken as " << r.bytes;
+    EXPECT_NE(r.error.find("damaged in the archive"), std::string::npos) << r.error;
 }
 
 TEST(DataArchive, DamagedOrMissingArchivesSayWhyAtTheFirstRead) {

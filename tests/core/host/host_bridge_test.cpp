@@ -127,8 +127,26 @@ TEST(HostInbox, DrainTakesEverythingInPostingOrder) {
     EXPECT_THAT(inbox.drain(), IsEmpty());
 }
 
+TEST(HostInbox, AFullInboxRefusesAndCountsAndAFrameTakesTheOldestFirst) {
+    HostInbox inbox;
+    for (std::size_t i = 0; i < HostInbox::capacity; ++i) EXPECT_TRUE(inbox.post({"A", "M", std::to_string(i)}));
+    EXPECT_FALSE(inbox.post({"A", "M", "late"}));
+    EXPECT_FALSE(inbox.post({"A", "M", "later"}));
+    EXPECT_EQ(inbox.pending(), HostInbox::capacity);
+    EXPECT_EQ(inbox.takeDropped(), 2u);
+    EXPECT_EQ(inbox.takeDropped(), 0u) << "counted since the last call";
+    const auto first = inbox.drain(HostInbox::perFrame);
+    ASSERT_EQ(first.size(), HostInbox::perFrame);
+    EXPECT_EQ(first.front().argument, "0");
+    EXPECT_EQ(first.back().argument, std::to_string(HostInbox::perFrame - 1));
+    EXPECT_EQ(inbox.pending(), HostInbox::capacity - HostInbox::perFrame);
+    EXPECT_TRUE(inbox.post({"A", "M", "room again"}));
+    EXPECT_EQ(inbox.drain().back().argument, "room again");
+}
+
 // Several host threads post while the main thread keeps draining: nothing is
-// lost or duplicated, and each thread's messages keep their order.
+// lost or duplicated, and each thread's messages keep their order. A post to
+// a full inbox says so, and these posters try again.
 TEST(HostInbox, LosesNothingUnderConcurrentPosting) {
     constexpr int threads = 8;
     constexpr int perThread = 2000;
@@ -137,7 +155,8 @@ TEST(HostInbox, LosesNothingUnderConcurrentPosting) {
     std::vector<std::thread> posters;
     for (int t = 0; t < threads; ++t) {
         posters.emplace_back([&inbox, &finished, t] {
-            for (int i = 0; i < perThread; ++i) inbox.post({std::to_string(t), "Count", std::to_string(i)});
+            for (int i = 0; i < perThread; ++i)
+                while (!inbox.post({std::to_string(t), "Count", std::to_string(i)})) std::this_thread::yield();
             ++finished;
         });
     }

@@ -134,7 +134,14 @@ TEST_P(RefusedRecording, IsRefusedWithOneLineNamingWhatIsWrong) {
     EXPECT_EQ(error.rfind("run.txt: ", 0), 0u) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << "expected \"" << c.says << "\" in: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    // What the file holds is shown escaped and cut short: no byte of it can
+    // drive a terminal, and the line stays short whatever the file holds.
+    for (const char c : error) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) << error;
+    EXPECT_LT(error.size(), 400u) << error;
 }
+
+const std::string longLine = "HEAD" + std::string(10u << 20, 'x') + "\n";
+const std::string longButton = "HEAD1 press " + std::string(100000, 'B') + "\n2 end\n";
 
 const Refusal refusals[] = {
     {"Empty", "", "empty"},
@@ -172,6 +179,19 @@ const Refusal refusals[] = {
     {"EndWithMore", "HEAD10 end please\n", "nothing may follow"},
     {"UnknownHeader", "HEADspeed 2\n", "unknown line \"speed 2\""},
     {"BinaryBytes", "pillarleap-input 1\nse\0ed 1\n"sv, "line 2: holds a NUL byte"},
+    {"SizeTooLarge", "pillarleap-input 1\nsize 16384x16384\n", "the size \"16384x16384\" is not WIDTHxHEIGHT with each side from 64 to 8192"},
+    {"SizeOfTooManyPixels", "pillarleap-input 1\nsize 8192x4096\n", "at most 16777216 pixels in all"},
+    {"SizeBelowTheCommandLines", "pillarleap-input 1\nsize 32x32\n", "the size \"32x32\""},
+    {"EndPastTheFramesARunMayHave", "HEAD1000000001 end\n", "line 6: frame 1000000001 is past the 1000000000 frames"},
+    {"EndAtTheLargestFrameNumber", "HEAD18446744073709551615 end\n", "is past the 1000000000 frames"},
+    {"InputPastTheFramesARunMayHave", "HEAD1000000001 press Jump\n", "is past the 1000000000 frames"},
+    {"EscapeSequences", "HEADspeed \x1b]0;owned\x07\x1b[2J\n", "unknown line \"speed \\x1b]0;owned\\x07\\x1b[2J\""},
+    {"ALineOfTenMegabytes", longLine, "(80 of 10485760 bytes)"},
+    {"AButtonNameOfAHundredKilobytes", longButton, "unknown button \"BBBB"},
+    // Written back, a carriage return at a name's end would be read off as the line's ending.
+    {"ClickPathEndingInACarriageReturn", "HEAD1 click Canvas/Button\r\r\n2 end\n", "line 6: the button path holds a control character"},
+    {"SceneWithAControlCharacter", "pillarleap-input 1\nscene Ga\x01me\n", "the scene name holds a control character"},
+    {"KeyWithAControlCharacter", "HEADpref int 1 Key\x1b\n", "the key holds a control character"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedRecording, testing::ValuesIn(refusals),

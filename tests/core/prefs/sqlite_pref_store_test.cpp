@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -723,6 +724,103 @@ TEST_F(SqlitePrefStoreTest, AFileSizeLimitIsMetByFoldingTheLog) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that did not reach the file";
     EXPECT_EQ(open()->getInt("counter", -1), writes);
     EXPECT_THAT(log.problems(), IsEmpty());
+}
+
+// Folds of the log made over and over on another connection, as the store's
+// own folding thread makes them (slowly, on a loaded machine): each holds the
+// log's checkpoint lock for a moment, and SQLite refuses a second fold at
+// once, without its busy timeout.
+class FoldsUnderWay {
+public:
+    explicit FoldsUnderWay(const fs::path& path)
+        : folder_([this, path] {
+              sqlite3* db = nullptr;
+              sqlite3_open(path.c_str(), &db);
+              while (!stop_) {
+                  if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
+                      ++folds_;
+              }
+              sqlite3_close(db);
+          }) {}
+    ~FoldsUnderWay() {
+        stop_ = true;
+        folder_.join();
+    }
+    long folds() const { return folds_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> folds_{0};
+    std::thread folder_;
+};
+
+// A write that meets a file size limit while folds are under way elsewhere
+// waits a fold out (as it waits out a lock) and folds the log itself,
+// instead of being missed: the size-limit test above failed so on a loaded
+// machine, where the store's folding thread lags.
+TEST_F(SqlitePrefStoreTest, AWriteMeetingTheLimitWhileFoldsAreUnderWayWaitsForThemInsteadOfBeingMissed) {
+    constexpr int writes = 600;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1) << std::strerror(errno);
+    if (child == 0) {
+        const rlimit limit{200 * 1024, 200 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+        Log quiet;
+        quiet.setSink({});
+        auto store = SqlitePrefStore::open(path.string(), quiet);
+        int missed = 0;
+        {
+            FoldsUnderWay folds(path);
+            for (int i = 1; i <= writes; ++i) {
+                store->setInt("counter", i);
+                if (!store->saving()) ++missed;
+            }
+            if (folds.folds() == 0) _exit(92);
+        }
+        _exit(std::min(missed, 80));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer was ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that did not reach the file (92: no fold was made meanwhile)";
+    EXPECT_EQ(open()->getInt("counter", -1), writes);
+}
+
+// A write missed at the limit (a reader keeps the log from being cut, and
+// the store does not wait for it) is tried once more as the store closes,
+// after a fold of its own, and so reaches the file.
+TEST_F(SqlitePrefStoreTest, AWriteMissedAtTheLimitIsTriedAgainAtClose) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1) << std::strerror(errno);
+    if (child == 0) {
+        const rlimit limit{200 * 1024, 200 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+        Log quiet;
+        quiet.setSink({});
+        SqlitePrefStore::Options impatient;
+        impatient.busyTimeoutMs = 0;
+        auto store = SqlitePrefStore::open(path.string(), quiet, impatient);
+        int last = 0;
+        {
+            RawDb reader(path);
+            reader.exec("BEGIN");
+            reader.query("SELECT count(*) FROM sqlite_master");
+            while (store->saving() && last < 20000) store->setInt("counter", ++last);
+            reader.exec("COMMIT");
+        }
+        if (store->saving()) _exit(91);  // no write was missed: nothing to try again
+        store.reset();
+        std::ofstream(dir.path() / "last.txt") << last;
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer was ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "91: no write was missed";
+    int last = -1;
+    std::ifstream(dir.path() / "last.txt") >> last;
+    ASSERT_GT(last, 1);
+    EXPECT_EQ(open()->getInt("counter", -1), last) << "the write missed at the limit reached the file at close";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The orthographic camera: its mapping between world and output pixels, the
 // choice of main camera, and a view that follows its object.
 #include "core/render/camera.h"
+#include "core/render/view_scale.h"
 #include "core/reflect/reflect.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,54 @@ TEST(Camera, MovingTheCameraMovesTheWorldTheOtherWayOnScreen) {
     const Image f = w.frame();
     EXPECT_TRUE(pixelNear(f, 80, 40, red)) << "2 units left and 1 up of the view's centre";
     EXPECT_TRUE(pixelNear(f, 100, 50, black));
+}
+
+// A least width shows a tall output taller rather than narrower; a wide one
+// keeps the set height. The play scene frames a phone and a wide screen
+// alike this way.
+TEST(Camera, MinWidthShowsATallOutputTallerAndLeavesAWideOneAsSet) {
+    struct Case {
+        const char* name;
+        float size, minWidth;
+        PixelSize output;
+        float halfHeight;
+    } cases[] = {
+        {"portrait 9:16", 4.6f, 8, {1080, 1920}, 8.0f * 1920 / 1080 / 2},
+        {"portrait 9:20", 4.6f, 8, {1080, 2400}, 8.0f * 2400 / 1080 / 2},
+        {"square", 4.6f, 8, {1000, 1000}, 4.6f},
+        {"wide 20:9", 4.6f, 8, {2400, 1080}, 4.6f},
+        {"no least width", 4.6f, 0, {1080, 1920}, 4.6f},
+        {"a negative one", 4.6f, -3, {1080, 1920}, 4.6f},
+        {"an empty output", 4.6f, 8, {0, 0}, 4.6f},
+        {"a width beyond the reals", 4.6f, 3e38f, {64, 8192}, 4.6f},
+    };
+    RenderWorld w;
+    auto& camera = w.t->scene().createObject("Cam").addComponent<Camera>();
+    for (const Case& c : cases) {
+        camera.orthographicSize = c.size;
+        camera.minWidth = c.minWidth;
+        EXPECT_NEAR(camera.halfHeightFor(c.output), c.halfHeight, 1e-4f) << c.name;
+        if (c.output.width > 0 && c.minWidth > 0 && c.minWidth < 100) {
+            const Bounds seen = camera.viewFor(c.output).worldRect();
+            EXPECT_GE(seen.max.x - seen.min.x + 1e-3f, c.minWidth) << c.name << ": at least the width asked for";
+        }
+    }
+}
+
+// Scenery laid out for one view height is scaled by the view's height over it.
+TEST(ViewScale, ScalesItsObjectByTheMainViewsHeightOverItsReference) {
+    RenderWorld w;
+    w.t.loadScene(R"({"objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera", "orthographicSize": 4.5}]},
+      {"name": "Backdrop", "scale": [1, 1, 2], "components": [{"type": "ViewScale", "referenceHalfHeight": 9}]}]})");
+    w.t.step();
+    const Vec3 s = w.t.object("Backdrop").localScale();
+    EXPECT_FLOAT_EQ(s.x, 0.5f);
+    EXPECT_FLOAT_EQ(s.y, 0.5f);
+    EXPECT_FLOAT_EQ(s.z, 2) << "depth is not the view's";
+    w.t.object("Main Camera").getComponent<Camera>()->orthographicSize = 18;
+    w.t.step();
+    EXPECT_FLOAT_EQ(w.t.object("Backdrop").localScale().x, 2);
 }
 
 }  // namespace

@@ -178,6 +178,42 @@ TEST_F(Sleeping, TouchingASleepingTreeFromCodeWakesIt) {
     EXPECT_TRUE(moved.sleeping()) << "still far: asleep again at the next frame";
 }
 
+// What waking does (the body made again, a bobbing step catching up on the
+// time slept) reads where code has just moved the tree, not where it slept.
+TEST_F(Sleeping, ASleepingTreeMovedByCodeWakesWhereItWasMovedTo) {
+    SceneObject& moved = column("Moved", 60);
+    w.t.step(2);
+    ASSERT_TRUE(moved.sleeping());
+    moved.setPosition({-964, 0, 0});  // moved back with the rest of the world
+    EXPECT_FLOAT_EQ(moved.position().x, -964) << "the step that caught up put it back where it slept";
+    w.t.step(1);
+    EXPECT_FLOAT_EQ(moved.position().x, -964);
+}
+
+// A dynamic body far from the camera wakes what it comes near on its way, and
+// only that: the ground it moves over is in the physics world when it gets there.
+TEST_F(Sleeping, AMovingBodyFarFromTheCameraWakesWhatItComesNear) {
+    SceneObject& first = column("First", 230);
+    SceneObject& second = column("Second", 300);
+    SceneObject& mover = w.t.scene().createObject("Mover");
+    mover.setPosition({200, 4.5f, 0});  // just above the columns' bobbing
+    auto& body = mover.addComponent<core::Rigidbody2D>();
+    body.setGravityScale(0);
+    mover.addComponent<core::BoxCollider2D>();
+    w.t.step(2);
+    ASSERT_TRUE(first.sleeping() && second.sleeping()) << "both far from the camera and from the body";
+    body.setVelocity({4, 0});
+    int frames = 0;
+    while (mover.position().x < 229 && frames < 200) {
+        w.t.step(1);
+        ++frames;
+    }
+    ASSERT_LT(frames, 200);
+    EXPECT_FALSE(first.sleeping()) << "the body at " << mover.position().x << " came near it";
+    EXPECT_TRUE(first.getComponent<core::BoxCollider2D>()->inWorld());
+    EXPECT_TRUE(second.sleeping()) << "still far from the body and the camera";
+}
+
 TEST_F(Sleeping, WhatNeverSleepsAndWhatGoesAway) {
     SceneObject& carrier = column("Carrier", 50);
     SceneObject& rider = w.t.scene().createObject("Rider", &carrier);

@@ -196,4 +196,32 @@ TEST_F(UiLayout, HorizontalLayoutCentresTheShownChildrenAndClosesGaps) {
     EXPECT_FLOAT_EQ(x("B")->offset.x, 100);
 }
 
+// Members named by path line up where they stand in the tree (siblings that
+// recordings and game code find by their paths), in list order; the
+// element's own children are then not the row's.
+TEST_F(UiLayout, HorizontalLayoutWithMembersLinesUpThoseInListOrder) {
+    t.loadScene(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas"},
+         {"type": "UIHorizontalLayout", "spacing": 20, "members": ["Canvas/Right", "Canvas/Middle", "Canvas/Left"]}],
+       "children": [
+        {"name": "Left", "components": [{"type": "UIRect", "size": [150, 150]}]},
+        {"name": "Middle", "components": [{"type": "UIRect", "size": [400, 150]}]},
+        {"name": "Right", "components": [{"type": "UIRect", "size": [150, 150]}]},
+        {"name": "Title", "components": [{"type": "UIRect", "size": [700, 100], "offset": [5, 300]}]}
+      ]}
+    ]})");
+    t.step();
+    const auto x = [&](const char* name) { return t.object("Canvas").find(name)->getComponent<core::UIRect>()->offset.x; };
+    // 150 + 400 + 150 + 2 x 20 = 740 wide, from -370, in the members' order.
+    EXPECT_FLOAT_EQ(x("Right"), -295);
+    EXPECT_FLOAT_EQ(x("Middle"), 0);
+    EXPECT_FLOAT_EQ(x("Left"), 295);
+    EXPECT_FLOAT_EQ(x("Title"), 5) << "not a member";
+
+    t.object("Canvas").find("Middle")->setActive(false);
+    t.step();
+    EXPECT_FLOAT_EQ(x("Right"), -85) << "a hidden member leaves no gap";
+    EXPECT_FLOAT_EQ(x("Left"), 85);
+}
+
 }  // namespace
