@@ -12,12 +12,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/prefs/pref_store.h"
-#include "core/scene/scene.h"
+#include "core/kernel/scene.h"
 #include "core/render/render_device.h"
 #include "core/render/render_system.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/ui_system.h"
 #include "play/game_controller.h"
 

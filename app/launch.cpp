@@ -17,7 +17,7 @@
 #include "core/input/input_recording.h"
 #include "core/log/log.h"
 #include "core/prefs/sqlite_pref_store.h"
-#include "core/scene/project.h"
+#include "core/kernel/project.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 #include <sched.h>
 
 #include "autoplay/autoplay_bot.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "game_bench_support.h"
 
 namespace {

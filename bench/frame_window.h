@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/physics/physics_system.h"
 #include "world_replay.h"
 

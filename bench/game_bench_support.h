@@ -14,9 +14,9 @@
 #include <box2d/box2d.h>
 #include <malloc.h>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/physics/physics_system.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "kit/test_game.h"
 #include "objects/column.h"
 #include "objects/player.h"

@@ -14,8 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/engine/engine.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/reflect.h"
 
 namespace {
 // Every allocation through operator new in this program; single-threaded.

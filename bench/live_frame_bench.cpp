@@ -20,7 +20,7 @@
 
 #include "autoplay/autoplay_bot.h"
 #include "core/render/particle_simulator.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "frame_window.h"
 #include "game_bench_support.h"
 

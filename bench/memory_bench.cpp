@@ -12,7 +12,7 @@
 #include <box2d/box2d.h>
 
 #include "core/sleep/offscreen_sleep.h"
-#include "core/scene/templates.h"
+#include "core/kernel/templates.h"
 #include "game_bench_support.h"
 
 namespace {

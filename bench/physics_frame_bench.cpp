@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/physics/box_collider_2d.h"
 #include "core/physics/physics_module.h"
 #include "core/physics/physics_system.h"
@@ -18,7 +18,7 @@
 #include "core/modules/standard_modules.h"
 #include "core/render/camera.h"
 #include "core/render/sprite_renderer.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/engine/engine.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/reflect.h"
 #include "core/prefs/sqlite_pref_store.h"
 
 namespace {

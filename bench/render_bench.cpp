@@ -7,7 +7,7 @@
 
 #include "core/render/camera.h"
 #include "core/render/render_system.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "game_bench_support.h"
 
 namespace {

@@ -36,7 +36,7 @@
 
 #include <box2d/box2d.h>
 
-#include "core/object/scene_object.h"
+#include "core/kernel/scene_object.h"
 #include "core/physics/physics_system.h"
 
 namespace bench_support {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "kit/test_game.h"
 
 namespace fuzzing {

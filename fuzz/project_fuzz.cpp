@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/scene/project.h"
+#include "core/kernel/project.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     core::Project project;

@@ -15,11 +15,15 @@ cd "${1:-$(dirname "$0")/..}"
 # facilities; then the game, which sits above the whole engine layer, and
 # the session that puts it together.
 #
-# The kernel is one level of five folders because they are bound both ways:
-# a scene object reaches its scene and its engine (that is how a component
-# finds its services), the engine owns the scenes, a message carries object
-# handles while objects send messages, and a component's routines run on the
-# engine's scheduler. Above and below it every level is strict.
+# Every level is one folder. The kernel is one folder because what is in it
+# is bound both ways: a scene object reaches its scene and its engine (that
+# is how a component finds its services), the engine owns the scenes, a
+# message carries object handles while objects send messages, reflection
+# builds components and reads their settings, and a component's routines run
+# on the engine's scheduler. Within it the files read in this order, each
+# mostly on those before it: routines; values, message names and dispatch;
+# reflection (types, operations, fields and codecs); handles, components and
+# scene objects; scenes, their data and loading; the engine.
 levels=(
   "core/math"          # vectors, number formatting
   "core/log"
@@ -31,7 +35,7 @@ levels=(
   "core/device"
   "core/host"
   "core/input"
-  "core/routine core/message core/reflect core/object core/scene core/engine"  # the kernel
+  "core/kernel"        # routines, messages, reflection, objects, scenes, the engine
   "core/physics"
   "core/anim"
   "core/audio"

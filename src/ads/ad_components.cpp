@@ -5,7 +5,7 @@
 #include "ads/game_over.h"
 #include "ads/plat.h"
 #include "ads/ui_listener.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/component_types.h"
 
 void registerAdComponents(core::ComponentTypes& types) {
     types.add<AdEmpty>();

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "ads/advertising_system.h"
-#include "core/engine/engine.h"
-#include "core/reflect/reflect.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_text.h"
 

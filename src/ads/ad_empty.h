@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "core/reflect/reflect.h"
-#include "core/object/ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/ref.h"
 
 namespace core {
 class UIText;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ads/chaping_ad.h"
 
 #include "ads/ad_empty.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 void chapingAD::describe(core::TypeBuilder<chapingAD>& t) { t.name("chapingAD"); }
 

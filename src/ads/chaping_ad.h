@@ -4,7 +4,7 @@
 // manager in charge turns the request into a native ad on OPPO.
 #pragma once
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 class chapingAD : public core::Component {
 public:

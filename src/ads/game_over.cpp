@@ -1,8 +1,8 @@
 #include "ads/game_over.h"
 
 #include "ads/ad_empty.h"
-#include "core/engine/engine.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/reflect.h"
 
 void GameOver::describe(core::TypeBuilder<GameOver>& t) { t.name("GameOver"); }
 

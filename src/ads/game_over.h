@@ -2,7 +2,7 @@
 // on is shown, after noting the game over in the log.
 #pragma once
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 class GameOver : public core::Component {
 public:

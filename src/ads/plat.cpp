@@ -1,8 +1,8 @@
 #include "ads/plat.h"
 
 #include "ads/ad_empty.h"
-#include "core/engine/engine.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/reflect.h"
 
 void plat::describe(core::TypeBuilder<plat>& t) { t.name("plat"); }
 

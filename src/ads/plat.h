@@ -5,8 +5,8 @@
 // ad manager the channel is unknown and the object stays.
 #pragma once
 
-#include "core/reflect/reflect.h"
-#include "core/object/ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/ref.h"
 
 class plat : public core::Component {
 public:

@@ -7,8 +7,8 @@
 
 #include "ads/ad_empty.h"
 #include "core/data/data_files.h"
-#include "core/engine/engine.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/reflect.h"
 #include "core/ui/ui_button.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 class UIListener : public core::Component {
 public:

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "autoplay/run_recording.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/input/input_recording.h"
 #include "core/physics/box_collider_2d.h"
 #include "core/physics/physics_system.h"

@@ -33,7 +33,7 @@
 #include <string>
 
 #include "autoplay/run_statistics.h"
-#include "core/object/ref.h"
+#include "core/kernel/ref.h"
 #include "core/random/random.h"
 
 namespace core {

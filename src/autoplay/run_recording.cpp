@@ -15,9 +15,9 @@
 #include <fmt/format.h>
 
 #include "core/data/data_files.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/input/data_fingerprint.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_system.h"
 #include "core/util/quoted.h"

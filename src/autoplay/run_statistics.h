@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine.h"
-#include "core/object/ref.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/ref.h"
 
 namespace Pillarleap {
 

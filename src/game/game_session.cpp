@@ -15,7 +15,7 @@
 #include "autoplay/run_statistics.h"
 #include "core/debug/debug_overlay.h"
 #include "core/modules/standard_modules.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/util/quoted.h"
 #include "menus/menu_components.h"
 #include "objects/object_components.h"

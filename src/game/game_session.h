@@ -20,7 +20,7 @@
 
 #include "autoplay/autoplay_bot.h"
 #include "core/audio/audio_device.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/input/input_recording.h"
 #include "core/prefs/pref_store.h"
 #include "core/render/render_device.h"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/render/render_system.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/time/frame_pacer.h"
 #include "game/game_session.h"
 #include "game/window_events.h"

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/input/input_recording.h"
 #include "core/render/render_device.h"
 #include "core/render/render_system.h"

@@ -2,7 +2,7 @@
 // data and named messages.
 #pragma once
 
-#include "core/reflect/component_types.h"
+#include "core/kernel/component_types.h"
 
 namespace Pillarleap {
 

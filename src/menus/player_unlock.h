@@ -3,8 +3,8 @@
 // available. Filled by scene data; no behaviour of its own.
 #pragma once
 
-#include "core/object/ref.h"
-#include "core/reflect/field_codec.h"
+#include "core/kernel/ref.h"
+#include "core/kernel/field_codec.h"
 
 namespace Pillarleap::Types {
 

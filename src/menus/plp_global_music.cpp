@@ -1,6 +1,6 @@
 #include "menus/plp_global_music.h"
 
-#include "core/scene/scene.h"
+#include "core/kernel/scene.h"
 
 namespace Pillarleap {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace Pillarleap {
 

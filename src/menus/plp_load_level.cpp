@@ -1,7 +1,7 @@
 #include "menus/plp_load_level.h"
 
-#include "core/engine/engine.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/scene_manager.h"
 
 namespace Pillarleap {
 

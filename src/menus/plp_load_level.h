@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace Pillarleap {
 

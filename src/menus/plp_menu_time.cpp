@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace Pillarleap {
 

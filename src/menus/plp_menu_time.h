@@ -7,7 +7,7 @@
 // own pause.
 #pragma once
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace Pillarleap {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/audio/audio_source.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace Pillarleap {
 

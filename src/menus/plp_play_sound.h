@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/audio/audio_clip.h"
-#include "core/reflect/reflect.h"
-#include "core/scene/asset_ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/asset_ref.h"
 
 namespace Pillarleap {
 

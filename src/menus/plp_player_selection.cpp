@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/math/number_format.h"
 #include "core/render/sprite_renderer.h"
 #include "core/ui/ui_text.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "menus/player_unlock.h"
 #include "progress/stored_keys.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/math/vec.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace Pillarleap {
 

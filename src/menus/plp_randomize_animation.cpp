@@ -1,7 +1,7 @@
 #include "menus/plp_randomize_animation.h"
 
 #include "core/anim/animation.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace Pillarleap {
 

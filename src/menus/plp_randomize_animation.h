@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/math/vec.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace Pillarleap {
 

@@ -6,7 +6,7 @@
 // data made it.
 #pragma once
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace Pillarleap {
 

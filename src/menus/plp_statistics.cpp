@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/math/number_format.h"
 #include "core/ui/ui_text.h"
 #include "progress/stored_keys.h"

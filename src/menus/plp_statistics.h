@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/prefs/pref_store.h"
 
 class PLPStatistics : public core::Component {

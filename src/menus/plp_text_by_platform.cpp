@@ -1,6 +1,6 @@
 #include "menus/plp_text_by_platform.h"
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/ui/ui_text.h"
 
 namespace Pillarleap {

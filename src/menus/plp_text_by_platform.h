@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace Pillarleap {
 

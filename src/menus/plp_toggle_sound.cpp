@@ -1,7 +1,7 @@
 #include "menus/plp_toggle_sound.h"
 
 #include "core/audio/audio_source.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/ui/ui_image.h"
 
 namespace Pillarleap {

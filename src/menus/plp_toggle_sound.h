@@ -13,9 +13,9 @@
 
 #include <string>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/render/sprite.h"
-#include "core/scene/asset_ref.h"
+#include "core/kernel/asset_ref.h"
 #include "progress/stored_keys.h"
 
 namespace Pillarleap {

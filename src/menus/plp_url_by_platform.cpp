@@ -1,6 +1,6 @@
 #include "menus/plp_url_by_platform.h"
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace Pillarleap {
 

@@ -1,6 +1,6 @@
 #include "objects/button_function.h"
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace Pillarleap {
 

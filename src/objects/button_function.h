@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "core/reflect/reflect.h"
-#include "core/object/component.h"
-#include "core/object/ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component.h"
+#include "core/kernel/ref.h"
 
 namespace Pillarleap {
 

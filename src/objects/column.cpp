@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/physics/collision_2d.h"
 #include "core/physics/rigidbody_2d.h"
 

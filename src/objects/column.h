@@ -10,9 +10,9 @@
 #include "core/physics/collider_2d.h"
 
 #include "core/math/vec.h"
-#include "core/reflect/reflect.h"
-#include "core/object/component.h"
-#include "core/object/ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component.h"
+#include "core/kernel/ref.h"
 #include "core/sleep/tree_sleep.h"
 
 namespace Pillarleap {

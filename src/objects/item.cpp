@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/audio/audio_source.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/physics/collider_2d.h"
 #include "core/physics/rigidbody_2d.h"
 

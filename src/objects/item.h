@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/audio/audio_clip.h"
-#include "core/reflect/reflect.h"
-#include "core/object/component.h"
-#include "core/scene/asset_ref.h"
-#include "core/scene/template_ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component.h"
+#include "core/kernel/asset_ref.h"
+#include "core/kernel/template_ref.h"
 #include "objects/touch_function.h"
 
 namespace Pillarleap {

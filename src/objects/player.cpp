@@ -2,7 +2,7 @@
 
 #include "core/anim/animation.h"
 #include "core/audio/audio_source.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/ui/ui_image.h"
 #include "core/ui/ui_world_anchor.h"

@@ -16,12 +16,12 @@
 
 #include "core/anim/animation_clip.h"
 #include "core/audio/audio_clip.h"
-#include "core/reflect/reflect.h"
-#include "core/object/component.h"
-#include "core/object/ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component.h"
+#include "core/kernel/ref.h"
 #include "core/render/particle_system.h"
-#include "core/routine/routine.h"
-#include "core/scene/asset_ref.h"
+#include "core/kernel/routine.h"
+#include "core/kernel/asset_ref.h"
 
 namespace core {
 class AudioSource;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/scene/field_codec_fwd.h"
+#include "core/kernel/field_codec_fwd.h"
 
 namespace Pillarleap::Types {
 

@@ -5,9 +5,9 @@
 
 #include "core/anim/animation.h"
 #include "core/audio/audio_source.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/physics/rigidbody_2d.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "play/scene_edits.h"
 #include "progress/stored_keys.h"
 

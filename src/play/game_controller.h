@@ -21,12 +21,12 @@
 
 #include "core/audio/audio_clip.h"
 #include "core/math/vec.h"
-#include "core/reflect/reflect.h"
-#include "core/object/component.h"
-#include "core/object/ref.h"
-#include "core/routine/routine.h"
-#include "core/scene/asset_ref.h"
-#include "core/scene/template_ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component.h"
+#include "core/kernel/ref.h"
+#include "core/kernel/routine.h"
+#include "core/kernel/asset_ref.h"
+#include "core/kernel/template_ref.h"
 #include "play/play_records.h"
 
 namespace core {

@@ -7,7 +7,7 @@
 
 #include "core/anim/animation.h"
 #include "core/audio/audio_source.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/math/number_format.h"
 #include "core/math/saturating.h"
 #include "core/ui/ui_text.h"

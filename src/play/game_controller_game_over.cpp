@@ -1,9 +1,9 @@
 // PLPGameController: the end of a run and the continue from the last column.
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "play/game_controller.h"
 
 #include "core/audio/audio_source.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/math/number_format.h"
 #include "core/math/saturating.h"
 #include "play/scene_edits.h"

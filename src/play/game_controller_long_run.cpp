@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/render/particle_system.h"
-#include "core/scene/scene.h"
+#include "core/kernel/scene.h"
 #include "core/ui/canvas.h"
 #include "core/ui/ui_world_anchor.h"
 

@@ -1,7 +1,7 @@
 // PLPGameController: timed powerups, started by "ActivatePowerup".
 #include "play/game_controller.h"
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/math/saturating.h"
 #include "core/ui/ui_image.h"
 #include "play/scene_edits.h"

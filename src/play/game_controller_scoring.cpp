@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "core/anim/animation.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/math/number_format.h"
 #include "core/math/saturating.h"
 #include "play/scene_edits.h"

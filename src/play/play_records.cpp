@@ -1,6 +1,6 @@
 #include "play/play_records.h"
 
-#include "core/reflect/field_codec.h"
+#include "core/kernel/field_codec.h"
 
 namespace Pillarleap::Types {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/object/ref.h"
-#include "core/scene/field_codec_fwd.h"
+#include "core/kernel/ref.h"
+#include "core/kernel/field_codec_fwd.h"
 
 namespace Pillarleap::Types {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/object/ref.h"
-#include "core/object/scene_object.h"
+#include "core/kernel/ref.h"
+#include "core/kernel/scene_object.h"
 #include "core/ui/ui_text.h"
 
 namespace Pillarleap {

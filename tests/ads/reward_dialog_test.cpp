@@ -7,7 +7,7 @@
 
 #include "ads/ad_empty.h"
 #include "ads/ads_fixture.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/ui_text.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "core/audio/audio_device.h"
 #include "core/audio/audio_module.h"
-#include "core/reflect/reflect.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component_types.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_module.h"
 #include "core/ui/ui_system.h"

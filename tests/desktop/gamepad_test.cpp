@@ -13,7 +13,7 @@
 
 #include "core/input/input.h"
 #include "core/log/log.h"
-#include "core/scene/project.h"
+#include "core/kernel/project.h"
 #include "desktop/desktop_play.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "desktop/desktop_play.h"
 #include "progress/stored_keys.h"
 #include "reliability/stored_game.h"

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "autoplay/autoplay_bot.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/math/number_format.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/sleep/offscreen_sleep.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"

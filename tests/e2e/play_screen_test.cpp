@@ -13,7 +13,7 @@
 
 #include "core/render/camera.h"
 #include "core/render/sprite_renderer.h"
-#include "core/scene/templates.h"
+#include "core/kernel/templates.h"
 #include "progress/stored_keys.h"
 #include "support/param_name.h"
 #include "support/game.h"

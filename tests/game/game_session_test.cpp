@@ -14,7 +14,7 @@
 #include "core/log/log.h"
 #include "core/render/render_device.h"
 #include "core/render/window_shape.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "game/game_session.h"
 #include "game/window_events.h"
 #include "kit/test_game.h"

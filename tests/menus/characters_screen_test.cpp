@@ -14,7 +14,7 @@
 #include "core/render/image.h"
 #include "core/render/sprite.h"
 #include "core/render/sprite_renderer.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "menus/plp_player_selection.h"
 #include "progress/stored_keys.h"
 #include "support/game.h"

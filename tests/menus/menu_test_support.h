@@ -15,7 +15,7 @@
 #include "core/audio/audio_module.h"
 #include "core/prefs/pref_store.h"
 #include "core/render/render_module.h"
-#include "core/scene/assets.h"
+#include "core/kernel/assets.h"
 #include "core/sleep/sleep_module.h"
 #include "core/ui/ui_module.h"
 #include "menus/menu_components.h"

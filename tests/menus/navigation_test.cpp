@@ -17,7 +17,7 @@
 #include "kit/fake_host_bridge.h"
 #include "core/random/random.h"
 #include "core/render/sprite_renderer.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_text.h"
 #include "menu_test_support.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/physics/box_collider_2d.h"
-#include "core/scene/templates.h"
+#include "core/kernel/templates.h"
 #include "objects/item.h"
 #include "play/play_test_scene.h"
 #include "progress/stored_keys.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "play/play_test_scene.h"
 
 using play_testing::PlayerTestAccess;

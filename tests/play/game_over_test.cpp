@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "play/play_test_scene.h"
 #include "progress/stored_keys.h"

@@ -23,7 +23,7 @@
 #include "core/audio/audio_source.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/ui_image.h"
 #include "core/ui/ui_text.h"
 #include "objects/column.h"

@@ -13,8 +13,8 @@
 
 #include "support/param_name.h"
 
-#include "core/reflect/type_info.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/type_info.h"
+#include "core/kernel/scene_manager.h"
 #include "reliability/stored_game.h"
 
 namespace reliability {

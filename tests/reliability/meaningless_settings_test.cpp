@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/anim/animation.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "support/game.h"
 #include "support/temp_dir.h"
 

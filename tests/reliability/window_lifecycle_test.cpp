@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reliability/stored_game.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 
 namespace reliability {
 namespace {

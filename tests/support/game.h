@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/prefs/pref_store.h"
 #include "core/render/render_system.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/ui_system.h"
 #include "core/ui/ui_text.h"
 #include "game/game_session.h"

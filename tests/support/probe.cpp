@@ -1,7 +1,7 @@
 #include "support/probe.h"
 
-#include "core/engine/engine.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/component_types.h"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
 #include "support/test_engine.h"
 
-#include "core/scene/scene_manager.h"
-#include "core/scene/templates.h"
+#include "core/kernel/scene_manager.h"
+#include "core/kernel/templates.h"
 #include "support/probe.h"
 
 namespace testing_support {

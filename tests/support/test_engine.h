@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace testing_support {
 

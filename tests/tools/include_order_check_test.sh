@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The include-order check checked: it passes on the tree as it is, and fails
 # on a copy with one include planted that reaches up (from the kernel into a
-# system above it, and from a system into one above it), naming the file,
-# the line and both folders.
+# system above it, from a system into one above it, from a base service into
+# the kernel, from the game into the session), naming the file and both
+# folders. Every level is one folder, so any include between two folders
+# that goes up is caught.
 #   bash tests/tools/include_order_check_test.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -36,10 +38,10 @@ plant() {  # plant FILE INCLUDE WORDS...: the check must fail naming FILE and ea
 }
 
 # Each a file and an include above it, then what the report must say.
-plant src/core/engine/engine.cpp core/physics/physics_system.h "core/engine may not include core/physics"
-plant src/core/routine/routine.cpp core/ui/ui_system.h "core/routine may not include core/ui"
+plant src/core/kernel/engine.cpp core/physics/physics_system.h "core/kernel may not include core/physics"
+plant src/core/kernel/routine.cpp core/ui/ui_system.h "core/kernel may not include core/ui"
 plant src/core/physics/physics_system.cpp core/render/render_system.h "core/physics may not include core/render"
-plant src/core/log/log.cpp core/scene/scene.h "core/log may not include core/scene"
+plant src/core/log/log.cpp core/kernel/scene.h "core/log may not include core/kernel"
 plant src/play/game_controller.cpp game/game_session.h "play may not include game"
 
 [ "$status" -eq 0 ] && echo "the include-order check fails on every planted include that reaches up"

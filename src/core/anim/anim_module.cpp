@@ -5,8 +5,8 @@
 #include "core/anim/animation.h"
 #include "core/anim/animation_clip.h"
 #include "core/anim/animation_system.h"
-#include "core/engine/engine.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/component_types.h"
 
 namespace core {
 

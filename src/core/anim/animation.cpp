@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/anim/animation_system.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace core {
 

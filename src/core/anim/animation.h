@@ -25,8 +25,8 @@
 
 #include "core/anim/animation_clip.h"
 #include "core/anim/animation_state.h"
-#include "core/reflect/reflect.h"
-#include "core/scene/asset_ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/asset_ref.h"
 
 namespace core {
 

@@ -7,10 +7,10 @@
 
 #include "core/anim/animated.h"
 #include "core/data/data_files.h"
-#include "core/engine/engine.h"
-#include "core/object/scene_object.h"
-#include "core/scene/assets.h"
-#include "core/scene/load_context.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/scene_object.h"
+#include "core/kernel/assets.h"
+#include "core/kernel/load_context.h"
 
 namespace core {
 

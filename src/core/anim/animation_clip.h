@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/anim/animation_curve.h"
-#include "core/reflect/field_codec.h"
+#include "core/kernel/field_codec.h"
 
 namespace core {
 

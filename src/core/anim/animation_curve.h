@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/reflect/field_codec.h"
+#include "core/kernel/field_codec.h"
 
 namespace core {
 

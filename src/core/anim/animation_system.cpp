@@ -1,7 +1,7 @@
 #include "core/anim/animation_system.h"
 
 #include "core/anim/animation.h"
-#include "core/object/scene_object.h"
+#include "core/kernel/scene_object.h"
 
 namespace core {
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace core {
 

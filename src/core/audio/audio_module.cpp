@@ -3,7 +3,7 @@
 #include "core/audio/audio_clip.h"
 #include "core/audio/audio_source.h"
 #include "core/data/data_files.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/component_types.h"
 
 namespace core {
 

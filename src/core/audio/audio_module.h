@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/audio/audio_device.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace core {
 

@@ -1,8 +1,8 @@
 #include "core/audio/audio_source.h"
 
 #include "core/audio/audio_module.h"
-#include "core/engine/engine.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/reflect.h"
 
 namespace core {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 
 namespace core {
 

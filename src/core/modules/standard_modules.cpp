@@ -2,7 +2,7 @@
 
 #include "core/anim/anim_module.h"
 #include "core/audio/audio_module.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/physics/physics_module.h"
 #include "core/render/render_module.h"
 #include "core/sleep/sleep_module.h"

@@ -8,10 +8,10 @@
 #include <box2d/box2d.h>
 #include <fmt/format.h>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/log/log.h"
-#include "core/reflect/type_info.h"
-#include "core/object/scene_object.h"
+#include "core/kernel/type_info.h"
+#include "core/kernel/scene_object.h"
 #include "core/physics/physics_system.h"
 
 namespace core {

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/physics/box_collider_2d.h"
 #include "core/physics/circle_collider_2d.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/component_types.h"
 
 namespace core {
 

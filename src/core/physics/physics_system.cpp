@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
-#include "core/object/scene_object.h"
+#include "core/kernel/scene_object.h"
 #include "core/physics/collider_2d.h"
 #include "core/physics/collision_2d.h"
 #include "core/physics/rigidbody_2d.h"

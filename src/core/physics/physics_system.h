@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/math/vec.h"
-#include "core/object/ref.h"
+#include "core/kernel/ref.h"
 
 class b2Body;
 class b2World;

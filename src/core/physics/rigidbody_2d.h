@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "core/math/vec.h"
-#include "core/reflect/reflect.h"
-#include "core/object/component.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component.h"
 
 namespace core {
 

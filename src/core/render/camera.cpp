@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/render/render_system.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 
 namespace core {
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "core/math/vec.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/render/bounds.h"
 #include "core/render/render_device.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/random/random.h"
 
 namespace core {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/render/camera.h"
 #include "core/render/particle_simulator.h"
 #include "core/render/render_device.h"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/random/random.h"
 #include "core/render/world_renderer.h"
 

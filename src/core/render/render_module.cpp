@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/render/camera.h"
 #include "core/render/particle_simulator.h"
 #include "core/render/particle_system.h"
@@ -10,7 +10,7 @@
 #include "core/render/sprite.h"
 #include "core/render/sprite_renderer.h"
 #include "core/render/view_scale.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/component_types.h"
 
 namespace core {
 

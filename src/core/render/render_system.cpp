@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/object/scene_object.h"
+#include "core/kernel/scene_object.h"
 #include "core/render/camera.h"
 #include "core/render/sprite.h"
 #include "core/render/world_renderer.h"
-#include "core/scene/assets.h"
-#include "core/scene/project.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/assets.h"
+#include "core/kernel/project.h"
+#include "core/kernel/scene_manager.h"
 
 namespace core {
 

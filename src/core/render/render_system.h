@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/render/render_device.h"
 
 namespace core {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/anim/animated.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/render/sprite.h"
 #include "core/render/world_renderer.h"
-#include "core/scene/asset_ref.h"
+#include "core/kernel/asset_ref.h"
 
 namespace core {
 

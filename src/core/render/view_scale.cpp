@@ -1,8 +1,8 @@
 #include "core/render/view_scale.h"
 
-#include "core/object/scene_object.h"
+#include "core/kernel/scene_object.h"
 #include "core/render/camera.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace core {
 

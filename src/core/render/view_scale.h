@@ -10,7 +10,7 @@
 // the scale is left as it is.
 #pragma once
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace core {
 

@@ -1,6 +1,6 @@
 #include "core/render/world_renderer.h"
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/render/render_system.h"
 
 namespace core {

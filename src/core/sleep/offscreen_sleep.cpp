@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/object/scene_object.h"
+#include "core/kernel/scene_object.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/camera.h"

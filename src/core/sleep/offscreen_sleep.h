@@ -26,10 +26,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/math/vec.h"
-#include "core/reflect/reflect.h"
-#include "core/object/component.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component.h"
 #include "core/render/bounds.h"
 
 namespace core {

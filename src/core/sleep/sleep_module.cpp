@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/engine/engine.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/component_types.h"
 #include "core/sleep/offscreen_sleep.h"
 
 namespace core {

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "core/anim/animation_system.h"
-#include "core/engine/engine.h"
+#include "core/kernel/engine.h"
 #include "core/log/log.h"
-#include "core/object/scene_object.h"
+#include "core/kernel/scene_object.h"
 #include "core/physics/physics_system.h"
 #include "core/render/render_system.h"
 

@@ -1,7 +1,7 @@
 #include "core/ui/canvas.h"
 
-#include "core/engine/engine.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/reflect.h"
 #include "core/ui/ui_system.h"
 
 namespace core {

@@ -8,7 +8,7 @@
 // first. A canvas below another canvas is part of the outer one's tree.
 #pragma once
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/ui/ui_layout.h"
 
 namespace core {

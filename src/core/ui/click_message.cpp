@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "core/object/scene_object.h"
-#include "core/reflect/field_codec.h"
+#include "core/kernel/scene_object.h"
+#include "core/kernel/field_codec.h"
 
 namespace core {
 

@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "core/message/value.h"
-#include "core/object/ref.h"
-#include "core/scene/field_codec_fwd.h"
+#include "core/kernel/value.h"
+#include "core/kernel/ref.h"
+#include "core/kernel/field_codec_fwd.h"
 
 namespace core {
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/engine/engine.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/reflect.h"
 #include "core/ui/ui_system.h"
 
 namespace core {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/ui/click_message.h"
 #include "core/ui/ui_event.h"
 

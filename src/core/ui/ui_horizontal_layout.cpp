@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/object/scene_object.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/scene_object.h"
+#include "core/kernel/reflect.h"
 #include "core/ui/ui_rect.h"
 
 namespace core {

@@ -17,8 +17,8 @@
 
 #include <vector>
 
-#include "core/reflect/reflect.h"
-#include "core/object/ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/ref.h"
 
 namespace core {
 

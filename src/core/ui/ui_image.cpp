@@ -4,7 +4,7 @@
 
 #include "core/render/render_device.h"
 #include "core/render/texture.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 namespace core {
 

@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "core/anim/animated.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/render/sprite.h"
-#include "core/scene/asset_ref.h"
+#include "core/kernel/asset_ref.h"
 #include "core/ui/ui_graphic.h"
 #include "core/ui/ui_shapes.h"
 

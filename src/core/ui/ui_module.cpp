@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/engine/engine.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/component_types.h"
 #include "core/ui/canvas.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_horizontal_layout.h"

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "core/anim/animated.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/ui/ui_layout.h"
 
 namespace core {

@@ -5,7 +5,7 @@
 #include "core/render/camera.h"
 #include "core/render/font.h"
 #include "core/render/render_system.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/canvas.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_graphic.h"

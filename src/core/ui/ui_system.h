@@ -25,8 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/engine/engine.h"
-#include "core/object/ref.h"
+#include "core/kernel/engine.h"
+#include "core/kernel/ref.h"
 #include "core/render/render_device.h"
 #include "core/ui/ui_layout.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/render/render_device.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/ui/ui_system.h"
 
 namespace core {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/anim/animated.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/render/rect.h"
 #include "core/ui/ui_graphic.h"
 

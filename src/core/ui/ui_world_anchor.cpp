@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/object/scene_object.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/scene_object.h"
+#include "core/kernel/reflect.h"
 
 namespace core {
 

@@ -35,8 +35,8 @@
 // the element is laid out by its anchors as if this component were absent.
 #pragma once
 
-#include "core/reflect/reflect.h"
-#include "core/object/ref.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/ref.h"
 #include "core/render/camera.h"
 #include "core/ui/ui_layout.h"
 

@@ -8,7 +8,7 @@
 #include "core/anim/anim_module.h"
 #include "core/anim/animation_clip.h"
 #include "core/anim/animation_curve.h"
-#include "core/scene/assets.h"
+#include "core/kernel/assets.h"
 #include "support/test_engine.h"
 
 using core::AnimationCurve;

@@ -9,9 +9,9 @@
 #include "core/anim/animated.h"
 #include "core/anim/animation.h"
 #include "core/anim/animation_system.h"
-#include "core/reflect/reflect.h"
-#include "core/reflect/component_types.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component_types.h"
+#include "core/kernel/scene_manager.h"
 #include "support/test_engine.h"
 
 using core::AnimatedProperty;

@@ -3,8 +3,8 @@
 
 #include "core/audio/audio_module.h"
 #include "core/audio/audio_source.h"
-#include "core/reflect/reflect.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/scene_manager.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;

@@ -30,9 +30,9 @@
 #include "core/render/font.h"
 #include "core/render/png_file.h"
 #include "core/render/sprite.h"
-#include "core/scene/load_context.h"
-#include "core/scene/scene_manager.h"
-#include "core/scene/templates.h"
+#include "core/kernel/load_context.h"
+#include "core/kernel/scene_manager.h"
+#include "core/kernel/templates.h"
 #include "support/temp_dir.h"
 #include "support/test_engine.h"
 

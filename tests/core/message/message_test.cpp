@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "support/probe.h"
 #include "support/test_engine.h"
 

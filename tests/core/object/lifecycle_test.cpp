@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scene/scene_manager.h"
-#include "core/scene/templates.h"
+#include "core/kernel/scene_manager.h"
+#include "core/kernel/templates.h"
 #include "support/probe.h"
 #include "support/test_engine.h"
 

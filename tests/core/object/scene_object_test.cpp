@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;

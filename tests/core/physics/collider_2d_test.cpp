@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/physics/physics_test_support.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 using core::Vec2;
 using physics_testing::ContactLog;

@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "core/physics/box_collider_2d.h"
 #include "core/physics/circle_collider_2d.h"
 #include "core/physics/collision_2d.h"
 #include "core/physics/physics_module.h"
 #include "core/physics/physics_system.h"
 #include "core/physics/rigidbody_2d.h"
-#include "core/reflect/component_types.h"
-#include "core/scene/scene.h"
+#include "core/kernel/component_types.h"
+#include "core/kernel/scene.h"
 #include "support/test_engine.h"
 
 namespace physics_testing {

@@ -2,7 +2,7 @@
 // choice of main camera, and a view that follows its object.
 #include "core/render/camera.h"
 #include "core/render/view_scale.h"
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 
 #include <gtest/gtest.h>
 

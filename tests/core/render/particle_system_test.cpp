@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/render/particle_simulator.h"
-#include "core/scene/templates.h"
+#include "core/kernel/templates.h"
 #include "render_world_support.h"
 
 namespace core {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/render/png_file.h"
-#include "core/reflect/reflect.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/scene_manager.h"
 #include "render_world_support.h"
 
 namespace core {

@@ -13,7 +13,7 @@
 #include "core/render/render_system.h"
 #include "core/render/sprite_renderer.h"
 #include "render_test_support.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "support/test_engine.h"
 
 namespace core::testing {

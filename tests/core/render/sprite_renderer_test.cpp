@@ -10,7 +10,7 @@
 
 #include "core/anim/animated.h"
 #include "core/render/png_file.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "render_world_support.h"
 
 namespace core {

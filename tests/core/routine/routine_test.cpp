@@ -1,7 +1,7 @@
 // Timed routines against the engine's clocks.
 #include <gtest/gtest.h>
 
-#include "core/reflect/reflect.h"
+#include "core/kernel/reflect.h"
 #include "support/test_engine.h"
 
 using testing_support::TestEngine;

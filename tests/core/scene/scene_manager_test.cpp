@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/scene/scene_manager.h"
+#include "core/kernel/scene_manager.h"
 #include "support/probe.h"
 #include "support/test_engine.h"
 

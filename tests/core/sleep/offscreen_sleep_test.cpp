@@ -16,8 +16,8 @@
 #include "core/physics/rigidbody_2d.h"
 #include "core/render/camera.h"
 #include "core/render/render_world_support.h"
-#include "core/reflect/reflect.h"
-#include "core/reflect/component_types.h"
+#include "core/kernel/reflect.h"
+#include "core/kernel/component_types.h"
 #include "core/sleep/offscreen_sleep.h"
 #include "core/sleep/tree_sleep.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/reflect/component_types.h"
-#include "core/scene/scene_manager.h"
+#include "core/kernel/component_types.h"
+#include "core/kernel/scene_manager.h"
 #include "core/ui/ui_button.h"
 #include "core/ui/ui_module.h"
 #include "core/ui/ui_system.h"
