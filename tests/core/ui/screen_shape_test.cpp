@@ -60,7 +60,7 @@ class ScreenShapes : public ::testing::Test {
 protected:
     void SetUp() override {
         core::installUi(t.engine());
-        t.loadScene(readText(std::string(PL_TEST_DATA) + "/../desktop/scenes/ScreenShapes.json"), "ScreenShapes");
+        t.loadScene(readText(std::string(PL_TEST_DATA) + "/ui/ScreenShapes.json"), "ScreenShapes");
         ui = t->system<core::UiSystem>();
         t.scene().forEachObject([&](core::SceneObject& o) {
             if (o.getComponent<core::Canvas>()) canvases.push_back(&o);
