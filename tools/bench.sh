@@ -8,7 +8,7 @@
 # pair); PL_BENCH_LIVE_HOURS (default 10) is the latest point of the live
 # frame (10 simulated hours run forward: about half a minute per skill).
 # `tools/bench.sh --table` only writes the table again from the last output.
-# Either way the same table and machine line replace the ones in README.md's
+# Either way the same table and machine line replace the ones in docs/performance.md's
 # Performance section, so the two never disagree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -134,7 +134,7 @@ auto = load("autoplay")["BM_AutoplayHour"]
 speed = auto["simulatedPerWallSecond"]
 row(f"Headless autoplay, one core ({auto['simulatedSeconds']:.0f} simulated s in {auto['wallSeconds']:.1f} wall s)",
     f"{speed:,.0f} simulated s / wall s", "real time: 1", f"{speed:,.0f}×",
-    "≥ 8,000× (the 3,600-s target; whole-process figures in the README)", speed >= 8000)
+    "≥ 8,000× (the 3,600-s target; whole-process figures in docs/performance.md)", speed >= 8000)
 
 cold = load("cold_start")["BM_ColdStart"]
 row("Cold start to the first drawn MainMenu frame, fresh store (headless `--frames 1 --screenshot`; "
@@ -211,8 +211,8 @@ print()
 print(machine)
 PY
 
-# The README's copy of the table: from its header row to the machine line.
-python3 - bench/results.md README.md <<'PY'
+# docs/performance.md's copy of the table: from its header row to the machine line.
+python3 - bench/results.md docs/performance.md <<'PY'
 import sys
 results, readme = sys.argv[1], sys.argv[2]
 table = [l for l in open(results, encoding="utf-8").read().splitlines() if l.startswith("|") or l.startswith("Machine:")]
@@ -221,7 +221,7 @@ try:
     start = text.index(table[0])
     end = next(i for i in range(start, len(text)) if text[i].startswith("Machine:"))
 except (ValueError, StopIteration):
-    sys.exit("bench.sh: README.md has no benchmark table (a '" + table[0] + "' row followed by a 'Machine:' line) to replace")
+    sys.exit("bench.sh: docs/performance.md has no benchmark table (a '" + table[0] + "' row followed by a 'Machine:' line) to replace")
 body = [l for l in table if l.startswith("|")] + [""] + [table[-1]]
 text[start:end + 1] = body
 open(readme, "w", encoding="utf-8").write("\n".join(text) + "\n")
