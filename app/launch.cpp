@@ -95,7 +95,7 @@ Launch launchFor(const Options& o) {
     // the data); it gives the seed, the scene, the size and the stored values.
     if (!o.replay.empty()) {
         std::string text, error;
-        if (!Pillarleap::readTextFile(o.replay, text, error) || !core::InputRecording::parse(text, o.replay, error)) {
+        if (!Pillarleap::readTextFile(o.replay, text, error) || !core::InputRecording::parse(text, s.identity.recordingTag, o.replay, error)) {
             std::fprintf(stderr, "pillarleap: %s\n", error.c_str());
             return stop(2);
         }

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "core/input/input_recording.h"
+#include "game/app_identity.h"
 
 namespace {
+
+// The game's tag for its recordings.
+const std::string tag = Pillarleap::AppIdentity::game().recordingTag;
 
 bool sameValue(const core::PrefValue& a, const core::PrefValue& b) {
     if (a.index() != b.index()) return false;
@@ -50,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<std::string> buttons = {"Cancel", "Jump", "Left", "Right", "Submit"};
     for (const std::vector<std::string>* known : {static_cast<const std::vector<std::string>*>(nullptr), &buttons}) {
         std::string error;
-        const auto first = core::InputRecording::parse(text, "run.txt", error, known);
+        const auto first = core::InputRecording::parse(text, tag, "run.txt", error, known);
         if (!first) {
             checkError(error);
             continue;
@@ -60,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::int64_t{first->width} * first->height > core::InputRecording::maxPixels)
             __builtin_trap();
         const std::string written = first->text();
-        const auto again = core::InputRecording::parse(written, "run.txt", error, known);
+        const auto again = core::InputRecording::parse(written, tag, "run.txt", error, known);
         if (!again || !same(*first, *again) || again->text() != written) __builtin_trap();
     }
     return 0;

@@ -50,9 +50,10 @@ std::string objectPath(const core::SceneObject& object) {
     return path;
 }
 
-core::InputRecording startRecording(core::Engine& engine, std::uint32_t seed, const std::string& scene, int width,
-                                    int height) {
+core::InputRecording startRecording(core::Engine& engine, std::string_view tag, std::uint32_t seed,
+                                    const std::string& scene, int width, int height) {
     core::InputRecording r;
+    r.tag = std::string(tag);
     r.seed = seed;
     r.dataVersion = core::dataFingerprint(engine.files());
     r.scene = scene;
@@ -80,12 +81,12 @@ std::unique_ptr<core::PrefStore> recordedStore(const core::InputRecording& recor
     return store;
 }
 
-std::optional<core::InputRecording> checkRecording(const std::string& text, const std::string& file,
-                                                   core::Engine& engine, std::string& error) {
+std::optional<core::InputRecording> checkRecording(const std::string& text, std::string_view tag,
+                                                   const std::string& file, core::Engine& engine, std::string& error) {
     const auto& project = engine.scenes().project();
     std::vector<std::string> buttons;
     for (const auto& [name, keys] : project.input) buttons.push_back(name);
-    auto recording = core::InputRecording::parse(text, file, error, &buttons);
+    auto recording = core::InputRecording::parse(text, tag, file, error, &buttons);
     if (!recording) return std::nullopt;
     bool listed = false;
     for (const auto& s : project.scenes) listed = listed || s.name == recording->scene;

@@ -3,7 +3,7 @@
 // from, the checks that a recording can be replayed on this engine, and the
 // way a recorded pointer press, click or focus change reaches the engine.
 //
-//   InputRecording r = startRecording(engine, seed, "Game", 540, 960);  // before the scene loads
+//   InputRecording r = startRecording(engine, "mygame-input", seed, "Game", 540, 960);  // before the scene loads
 //   core::InputRecorder recorder(engine.input(), engine.time());
 //   ... frames ...
 //   finishRecording(r, recorder, frames);
@@ -36,8 +36,8 @@ std::string objectPath(const core::SceneObject& object);
 // version, the first scene, the output size, and every stored value the game
 // reads (each key of the stored-keys table and each listed scene's best
 // score). Call it before the first scene loads: loading may write values.
-core::InputRecording startRecording(core::Engine& engine, std::uint32_t seed, const std::string& scene, int width,
-                                    int height);
+core::InputRecording startRecording(core::Engine& engine, std::string_view tag, std::uint32_t seed,
+                                    const std::string& scene, int width, int height);
 // Ends it after `frames` frames with what `recorder` heard.
 void finishRecording(core::InputRecording& recording, const core::InputRecorder& recorder, std::uint64_t frames);
 
@@ -47,8 +47,8 @@ std::unique_ptr<core::PrefStore> recordedStore(const core::InputRecording& recor
 // Reads and checks a recording `file` whose text is `text`: well formed,
 // only buttons `engine` has, a scene of its project, made on the data
 // `engine` plays from. nullopt with one line in `error` saying why not.
-std::optional<core::InputRecording> checkRecording(const std::string& text, const std::string& file,
-                                                   core::Engine& engine, std::string& error);
+std::optional<core::InputRecording> checkRecording(const std::string& text, std::string_view tag,
+                                                   const std::string& file, core::Engine& engine, std::string& error);
 
 // Makes a recorded pointer press, click or focus change on `engine`; false
 // when a recorded click finds no button at its path (the run has gone

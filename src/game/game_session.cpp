@@ -114,7 +114,7 @@ GameSession::Built GameSession::build(SessionOptions o) {
     std::optional<core::InputRecording> replayed;
     if (o.replayText) {
         std::string error;
-        if (!(replayed = core::InputRecording::parse(*o.replayText, o.replaySource, error))) return fail(2, error);
+        if (!(replayed = core::InputRecording::parse(*o.replayText, session.identity_.recordingTag, o.replaySource, error))) return fail(2, error);
         o.seed = replayed->seed;
         o.scene = replayed->scene;
         o.width = replayed->width;
@@ -143,7 +143,7 @@ GameSession::Built GameSession::build(SessionOptions o) {
         return fail(1, fmt::format("no scenes to play in {}", engine.files().describe("project.json")));
     if (replayed) {
         std::string error;
-        if (!(replayed = checkRecording(*o.replayText, o.replaySource, engine, error))) return fail(2, error);
+        if (!(replayed = checkRecording(*o.replayText, session.identity_.recordingTag, o.replaySource, engine, error))) return fail(2, error);
     }
     if (o.scene && !o.scene->empty() && !replayed) {
         std::string names;
@@ -208,7 +208,7 @@ GameSession::Built GameSession::build(SessionOptions o) {
     const std::string first = !o.scene->empty() ? *o.scene : o.bot ? autoplayScene(engine) : scenes.front().name;
     // The stored values a run starts from are taken before its first scene
     // loads, since loading may write some (a sound switch stores its state).
-    if (o.record) players.recording = startRecording(engine, o.seed, first, width, height);
+    if (o.record) players.recording = startRecording(engine, session.identity_.recordingTag, o.seed, first, width, height);
     if (!engine.scenes().loadNow(first))
         return fail(1, fmt::format("scene \"{}\" could not be loaded (see the errors above)", first));
     // Counted from the first frame: what the summary line reports.

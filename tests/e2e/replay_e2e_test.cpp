@@ -22,11 +22,15 @@
 #include "core/input/input_recording.h"
 #include "core/prefs/sqlite_pref_store.h"
 #include "e2e/data_sources.h"
+#include "game/app_identity.h"
 #include "support/game.h"
 #include "progress/stored_keys.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// The game's tag for its recordings.
+const std::string recordingTag = Pillarleap::AppIdentity::game().recordingTag;
 
 using testing_support::Game;
 
@@ -56,7 +60,7 @@ struct Played {
 Played recordBot(const char* root, double skill, std::uint32_t seed, double seconds, std::string& text,
                  std::unique_ptr<core::PrefStore> prefs = nullptr, const std::string& scene = "Game") {
     Game game(testing_support::TestGame::shipped(root).seed(seed).store(std::move(prefs)));
-    core::InputRecording recording = Pillarleap::startRecording(game.engine(), seed, scene, 540, 960);
+    core::InputRecording recording = Pillarleap::startRecording(game.engine(), recordingTag, seed, scene, 540, 960);
     game.load(scene);
     Pillarleap::RunStatistics::watch(game.engine());
     Pillarleap::AutoplayBot bot(game.engine(), {skill, seed});
@@ -75,13 +79,13 @@ Played recordBot(const char* root, double skill, std::uint32_t seed, double seco
 // Plays a recording's text the way --replay does; fails the test when it is refused.
 Played replay(const char* root, const std::string& text, std::vector<std::string>* active = nullptr) {
     std::string error;
-    auto first = core::InputRecording::parse(text, "run.txt", error);
+    auto first = core::InputRecording::parse(text, recordingTag, "run.txt", error);
     if (!first) {
         ADD_FAILURE() << error;
         return {};
     }
     Game game(testing_support::TestGame::shipped(root).seed(first->seed).store(Pillarleap::recordedStore(*first)));
-    auto recording = Pillarleap::checkRecording(text, "run.txt", game.engine(), error);
+    auto recording = Pillarleap::checkRecording(text, recordingTag, "run.txt", game.engine(), error);
     if (!recording) {
         ADD_FAILURE() << error;
         return {};
@@ -213,7 +217,7 @@ TEST_P(RefusedReplay, IsRefusedBeforeItPlays) {
     ASSERT_NE(at, std::string::npos) << c.from;
     text.replace(at, std::string(c.from).size(), c.to);
     std::string error;
-    EXPECT_FALSE(Pillarleap::checkRecording(text, "run.txt", game.engine(), error));
+    EXPECT_FALSE(Pillarleap::checkRecording(text, recordingTag, "run.txt", game.engine(), error));
     EXPECT_EQ(error.rfind("run.txt: ", 0), 0u) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << "expected \"" << c.says << "\" in: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;

@@ -19,7 +19,6 @@ namespace {
 
 using Kind = RecordedInput::Kind;
 
-constexpr std::string_view formatTag = "pillarleap-input";
 
 struct KindName {
     Kind kind;
@@ -84,7 +83,7 @@ bool plainName(std::string_view name) {
 }  // namespace
 
 std::string InputRecording::text() const {
-    std::string out = fmt::format("{} {}\nseed {}\ndata {}\nscene {}\nsize {}x{}\n", formatTag, formatVersion, seed,
+    std::string out = fmt::format("{} {}\nseed {}\ndata {}\nscene {}\nsize {}x{}\n", tag, formatVersion, seed,
                                   dataVersion, scene, width, height);
     for (const RecordedPref& p : prefs) {
         if (const int* i = std::get_if<int>(&p.value)) out += fmt::format("pref int {} {}\n", *i, p.key);
@@ -100,9 +99,11 @@ std::string InputRecording::text() const {
     return out;
 }
 
-std::optional<InputRecording> InputRecording::parse(std::string_view text, const std::string& file, std::string& error,
+std::optional<InputRecording> InputRecording::parse(std::string_view text, std::string_view tag,
+                                                    const std::string& file, std::string& error,
                                                     const std::vector<std::string>* buttons) {
     InputRecording r;
+    r.tag = std::string(tag);
     int lineNumber = 0;
     auto fail = [&](const std::string& what) {
         error = fmt::format("{}: line {}: {}", file, lineNumber, what);
@@ -124,13 +125,13 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, const
         std::string_view rest = line;
         const std::string_view first = word(rest);
         if (!sawFormat) {
-            if (first != formatTag)
-                return fail(fmt::format("expected \"{} {}\" first: this is not a recording of inputs", formatTag,
+            if (tag.empty() || first != tag)
+                return fail(fmt::format("expected \"{} {}\" first: this is not a recording of inputs", tag,
                                         formatVersion));
             int version = 0;
             const std::string_view v = word(rest);
             if (!number(v, version) || !trimmed(rest).empty())
-                return fail(fmt::format("expected \"{} {}\", got {}", formatTag, formatVersion, quoted(line)));
+                return fail(fmt::format("expected \"{} {}\", got {}", tag, formatVersion, quoted(line)));
             if (version != formatVersion)
                 return fail(fmt::format("format version {} is not one this build reads (it reads {})", version,
                                         formatVersion));

@@ -11,7 +11,7 @@
 // The file is UTF-8 text, one item per line; blank lines and lines starting
 // with '#' are skipped:
 //
-//   pillarleap-input 1                 the format and its version, first
+//   mygame-input 1                     the app's tag and the format's version, first
 //   seed 1                             the shared random generator's seed
 //   data fnv1a64:3f0c2a9e81b4d577      the data version (core/input/data_fingerprint.h)
 //   scene Game                         the scene the run starts in
@@ -76,6 +76,9 @@ struct InputRecording {
     // The largest recording file read, in bytes.
     static constexpr std::size_t maxFileBytes = 64u << 20;
 
+    // The app's name for its recordings, first in the file with the format's
+    // version (the app gives it; the engine has none of its own).
+    std::string tag;
     std::uint32_t seed = 0;
     std::string dataVersion;
     std::string scene;
@@ -86,11 +89,12 @@ struct InputRecording {
 
     // The file's text.
     std::string text() const;
-    // Reads a recording; nullopt with `error` naming `file`, the line and
-    // what is wrong when the text is not a whole, well-formed recording.
-    // With `buttons`, a press or release of any other button is refused too.
-    static std::optional<InputRecording> parse(std::string_view text, const std::string& file, std::string& error,
-                                               const std::vector<std::string>* buttons = nullptr);
+    // Reads a recording made under `tag`; nullopt with `error` naming
+    // `file`, the line and what is wrong when the text is not a whole,
+    // well-formed recording. With `buttons`, a press or release of any other
+    // button is refused too.
+    static std::optional<InputRecording> parse(std::string_view text, std::string_view tag, const std::string& file,
+                                               std::string& error, const std::vector<std::string>* buttons = nullptr);
 };
 
 // InputRecorder: keeps the inputs of a run as they are made. It hears the

@@ -16,6 +16,9 @@
 
 namespace {
 
+// The tag the recordings here are made under (the game's; the engine has none).
+constexpr std::string_view tag = "pillarleap-input";
+
 using Kind = core::RecordedInput::Kind;
 using namespace std::string_view_literals;
 
@@ -46,6 +49,7 @@ struct Console {
 
 core::InputRecording header() {
     core::InputRecording r;
+    r.tag = std::string(tag);
     r.seed = 7;
     r.dataVersion = "fnv1a64:0123456789abcdef";
     r.scene = "Game";
@@ -75,7 +79,7 @@ TEST(InputRecordingText, EveryKindOfLineReadsBackAsItWasWritten) {
     r.frames = 41;
     const std::string text = r.text();
     std::string error;
-    auto back = core::InputRecording::parse(text, "run.txt", error, &buttons);
+    auto back = core::InputRecording::parse(text, tag, "run.txt", error, &buttons);
     ASSERT_TRUE(back) << error << "\n" << text;
     EXPECT_EQ(back->seed, 7u);
     EXPECT_EQ(back->dataVersion, r.dataVersion);
@@ -104,7 +108,7 @@ TEST(InputRecordingText, CommentsBlankLinesSpacesAndCrLfAreRead) {
         "# a run, by hand\r\npillarleap-input 1\r\n\r\n  seed 3  \r\nscene  Main Menu\r\ndata v1\r\nsize 1080x1920\r\n"
         "# the first press\r\n 5  press  Jump \r\n5 release Jump\r\n6 end\r\n";
     std::string error;
-    auto r = core::InputRecording::parse(text, "run.txt", error);
+    auto r = core::InputRecording::parse(text, tag, "run.txt", error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->scene, "Main Menu");
     EXPECT_EQ(r->seed, 3u);
@@ -130,7 +134,7 @@ TEST_P(RefusedRecording, IsRefusedWithOneLineNamingWhatIsWrong) {
     std::string error;
     std::string text(c.text);
     if (const auto at = text.find("HEAD"); at != std::string::npos) text.replace(at, 4, head);
-    EXPECT_FALSE(core::InputRecording::parse(text, "run.txt", error, &buttons)) << c.label;
+    EXPECT_FALSE(core::InputRecording::parse(text, tag, "run.txt", error, &buttons)) << c.label;
     EXPECT_EQ(error.rfind("run.txt: ", 0), 0u) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << "expected \"" << c.says << "\" in: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -227,7 +231,7 @@ TEST(InputRecordingReplay, EveryFrameReadsTheButtonsAsTheRecordedRunDid) {
     r.inputs = recorder.inputsBefore(14);
     r.frames = 14;
     std::string error;
-    auto back = core::InputRecording::parse(r.text(), "run.txt", error, &buttons);
+    auto back = core::InputRecording::parse(r.text(), tag, "run.txt", error, &buttons);
     ASSERT_TRUE(back) << error;
 
     Console replayed;
@@ -275,3 +279,17 @@ TEST(InputRecordingReplay, OtherInputsGoToTheEngineInOrderAndLateOnesAreDropped)
 }
 
 }  // namespace
+
+// The tag is the app's: a recording read under another app's tag, or under
+// none, is not one of its recordings.
+TEST(InputRecording, IsReadOnlyUnderTheTagItWasMadeUnder) {
+    const std::string text = std::string(tag) + " 1\nseed 1\ndata v1\nscene Game\nsize 540x960\n10 end\n";
+    std::string error;
+    const auto mine = core::InputRecording::parse(text, tag, "run.txt", error);
+    ASSERT_TRUE(mine) << error;
+    EXPECT_EQ(mine->tag, tag);
+    EXPECT_EQ(mine->text().rfind(std::string(tag) + " 1\n", 0), 0u) << "written back under it";
+    EXPECT_FALSE(core::InputRecording::parse(text, "other-input", "run.txt", error));
+    EXPECT_NE(error.find("line 1: expected \"other-input 1\" first"), std::string::npos) << error;
+    EXPECT_FALSE(core::InputRecording::parse(text, "", "run.txt", error)) << "no tag, no recording";
+}
