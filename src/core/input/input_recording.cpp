@@ -1,6 +1,7 @@
 #include "core/input/input_recording.h"
 
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -80,6 +81,77 @@ bool plainName(std::string_view name) {
     return true;
 }
 
+// The header's lines, one a key, in the order a recording without one is
+// told of it: how each reads the rest of its line into the recording (an
+// error saying what is wrong, or empty), whether it comes once only, and
+// what a recording without it is told (nothing for one that may be absent).
+struct HeaderKey {
+    std::string_view key;
+    bool once;
+    const char* missing;
+    std::string (*read)(std::string_view rest, InputRecording& r);
+};
+
+const HeaderKey headerKeys[] = {
+    {"seed", true, "no seed line: a recording names the seed its run was played with",
+     [](std::string_view rest, InputRecording& r) -> std::string {
+         if (!number(trimmed(rest), r.seed))
+             return fmt::format("the seed {} is not a whole number from 0 to 4294967295", quoted(trimmed(rest)));
+         return {};
+     }},
+    {"data", true, "no data line: a recording names the data version it was made on",
+     [](std::string_view rest, InputRecording& r) -> std::string {
+         r.dataVersion = std::string(trimmed(rest));
+         if (r.dataVersion.empty() || r.dataVersion.find(' ') != std::string::npos || !plainName(r.dataVersion))
+             return "the data version must be one word of printable characters";
+         return {};
+     }},
+    {"scene", true, "no scene line: a recording names the scene its run starts in",
+     [](std::string_view rest, InputRecording& r) -> std::string {
+         r.scene = std::string(trimmed(rest));
+         if (r.scene.empty()) return "the scene line names no scene";
+         if (!plainName(r.scene)) return "the scene name holds a control character";
+         return {};
+     }},
+    {"size", true, "no size line: a recording names its output size",
+     [](std::string_view rest, InputRecording& r) -> std::string {
+         using R = InputRecording;
+         const std::string_view size = trimmed(rest);
+         const std::size_t x = size.find('x');
+         if (x == std::string_view::npos || !number(size.substr(0, x), r.width) ||
+             !number(size.substr(x + 1), r.height) || r.width < R::minSide || r.height < R::minSide ||
+             r.width > R::maxSide || r.height > R::maxSide || std::int64_t{r.width} * r.height > R::maxPixels)
+             return fmt::format("the size {} is not WIDTHxHEIGHT with each side from {} to {} pixels and "
+                                "at most {} pixels in all, as --size allows",
+                                quoted(size), R::minSide, R::maxSide, R::maxPixels);
+         return {};
+     }},
+    {"pref", false, nullptr,
+     [](std::string_view rest, InputRecording& r) -> std::string {
+         const std::string_view type = word(rest);
+         const std::string_view value = word(rest);
+         const std::string_view key = trimmed(rest);
+         if (key.empty()) return "a pref line wants a type, a value and a key";
+         if (!plainName(key)) return "the key holds a control character";
+         RecordedPref p{std::string(key), 0};
+         if (type == "int") {
+             int i = 0;
+             if (!number(value, i)) return fmt::format("{} is not a 32-bit int", quoted(value));
+             p.value = i;
+         } else if (type == "float") {
+             float f = 0;
+             if (!finiteReal(value, f)) return fmt::format("{} is not a finite real", quoted(value));
+             p.value = f;
+         } else {
+             return fmt::format("the pref type {} is neither int nor float", quoted(type));
+         }
+         for (const RecordedPref& q : r.prefs)
+             if (q.key == p.key) return fmt::format("the key {} is stored twice", quoted(p.key));
+         r.prefs.push_back(std::move(p));
+         return {};
+     }},
+};
+
 }  // namespace
 
 std::string InputRecording::text() const {
@@ -109,7 +181,8 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, std::
         error = fmt::format("{}: line {}: {}", file, lineNumber, what);
         return std::nullopt;
     };
-    bool sawFormat = false, sawSeed = false, sawData = false, sawScene = false, sawSize = false, sawEnd = false;
+    bool sawFormat = false, sawEnd = false;
+    bool sawKey[std::size(headerKeys)] = {};
     std::size_t at = 0;
     while (at <= text.size()) {
         std::size_t end = text.find('\n', at);
@@ -143,60 +216,13 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, std::
         const bool isInput = !first.empty() && first.front() >= '0' && first.front() <= '9';
         if (!isInput) {
             if (!r.inputs.empty()) return fail(fmt::format("the header line {} comes after the inputs", quoted(line)));
-            auto once = [&](bool& seen) {
-                if (seen) return false;
-                seen = true;
-                return true;
-            };
-            if (first == "seed") {
-                if (!once(sawSeed)) return fail("a second seed line");
-                if (!number(trimmed(rest), r.seed))
-                    return fail(fmt::format("the seed {} is not a whole number from 0 to 4294967295", quoted(trimmed(rest))));
-            } else if (first == "data") {
-                if (!once(sawData)) return fail("a second data line");
-                r.dataVersion = std::string(trimmed(rest));
-                if (r.dataVersion.empty() || r.dataVersion.find(' ') != std::string::npos || !plainName(r.dataVersion))
-                    return fail("the data version must be one word of printable characters");
-            } else if (first == "scene") {
-                if (!once(sawScene)) return fail("a second scene line");
-                r.scene = std::string(trimmed(rest));
-                if (r.scene.empty()) return fail("the scene line names no scene");
-                if (!plainName(r.scene)) return fail("the scene name holds a control character");
-            } else if (first == "size") {
-                if (!once(sawSize)) return fail("a second size line");
-                const std::string_view size = trimmed(rest);
-                const std::size_t x = size.find('x');
-                if (x == std::string_view::npos || !number(size.substr(0, x), r.width) ||
-                    !number(size.substr(x + 1), r.height) || r.width < minSide || r.height < minSide ||
-                    r.width > maxSide || r.height > maxSide ||
-                    std::int64_t{r.width} * r.height > maxPixels)
-                    return fail(fmt::format("the size {} is not WIDTHxHEIGHT with each side from {} to {} pixels and "
-                                            "at most {} pixels in all, as --size allows",
-                                            quoted(size), minSide, maxSide, maxPixels));
-            } else if (first == "pref") {
-                const std::string_view type = word(rest);
-                const std::string_view value = word(rest);
-                const std::string_view key = trimmed(rest);
-                if (key.empty()) return fail("a pref line wants a type, a value and a key");
-                if (!plainName(key)) return fail("the key holds a control character");
-                RecordedPref p{std::string(key), 0};
-                if (type == "int") {
-                    int i = 0;
-                    if (!number(value, i)) return fail(fmt::format("{} is not a 32-bit int", quoted(value)));
-                    p.value = i;
-                } else if (type == "float") {
-                    float f = 0;
-                    if (!finiteReal(value, f)) return fail(fmt::format("{} is not a finite real", quoted(value)));
-                    p.value = f;
-                } else {
-                    return fail(fmt::format("the pref type {} is neither int nor float", quoted(type)));
-                }
-                for (const RecordedPref& q : r.prefs)
-                    if (q.key == p.key) return fail(fmt::format("the key {} is stored twice", quoted(p.key)));
-                r.prefs.push_back(std::move(p));
-            } else {
-                return fail(fmt::format("unknown line {}", quoted(line)));
-            }
+            const auto key = std::find_if(std::begin(headerKeys), std::end(headerKeys),
+                                          [&](const HeaderKey& k) { return k.key == first; });
+            if (key == std::end(headerKeys)) return fail(fmt::format("unknown line {}", quoted(line)));
+            bool& seen = sawKey[static_cast<std::size_t>(key - std::begin(headerKeys))];
+            if (key->once && seen) return fail(fmt::format("a second {} line", key->key));
+            seen = true;
+            if (const std::string wrong = key->read(rest, r); !wrong.empty()) return fail(wrong);
             continue;
         }
 
@@ -251,10 +277,8 @@ std::optional<InputRecording> InputRecording::parse(std::string_view text, std::
         return std::nullopt;
     };
     if (!sawFormat) return missing("empty: this is not a recording of inputs");
-    if (!sawSeed) return missing("no seed line: a recording names the seed its run was played with");
-    if (!sawData) return missing("no data line: a recording names the data version it was made on");
-    if (!sawScene) return missing("no scene line: a recording names the scene its run starts in");
-    if (!sawSize) return missing("no size line: a recording names its output size");
+    for (std::size_t k = 0; k < std::size(headerKeys); ++k)
+        if (headerKeys[k].missing && !sawKey[k]) return missing(headerKeys[k].missing);
     if (!sawEnd) return missing("no end line: the recording was cut short");
     return r;
 }
