@@ -14,6 +14,8 @@ pattern='std::(i|o)?fstream|<fstream>|\bfopen\(|\bfreopen\(|std::filesystem|<fil
 allowed=(
   'src/core/prefs/sqlite_pref_store.cpp:std::filesystem'  # the player's preference file in the user's data directory
   'src/core/prefs/sqlite_pref_store.cpp:<filesystem>'
+  'src/core/prefs/pref_location.cpp:std::filesystem'  # where that file lives, and the move from where older versions kept it
+  'src/core/prefs/pref_location.cpp:<filesystem>'
   'src/core/render/png_file.cpp:SDL_RWFromFile('          # loadPng of a screenshot the program wrote itself
   'src/core/render/font.cpp:TTF_OpenFont('                # the system's fallback fonts, and a font path given by code
   'src/autoplay/run_recording.cpp:<fstream>'               # a recording of a run's inputs, where the player names it (--record, --replay)
