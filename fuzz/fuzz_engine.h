@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/kernel/engine.h"
+#include "core/kernel/scene_manager.h"
 #include "kit/test_game.h"
 
 namespace fuzzing {
