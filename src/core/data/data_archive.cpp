@@ -208,19 +208,8 @@ private:
             refusal = "to " + quoted(target, 200);
             return std::nullopt;
         }
-        std::vector<std::string_view> steps;
-        auto take = [&](std::string_view step) {
-            if (step != "..") steps.push_back(step);
-            else if (steps.empty()) return false;
-            else steps.pop_back();
-            return true;
-        };
-        if (!forEachStep(parent, take) || !forEachStep(target, take) || steps.empty()) {
-            refusal = "to " + quoted(target, 200);
-            return std::nullopt;
-        }
-        std::string joined;
-        for (std::string_view step : steps) joined += (joined.empty() ? "" : "/") + std::string(step);
+        std::optional<std::string> joined = joinBeneath(parent, target);
+        if (!joined) refusal = "to " + quoted(target, 200);
         return joined;
     }
 

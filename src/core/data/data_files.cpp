@@ -76,17 +76,7 @@ std::optional<std::string> resolveLinkTarget(std::string_view parent, std::strin
         parent = {};
         target.remove_prefix(root.size() + 1);
     }
-    std::vector<std::string_view> steps;
-    auto take = [&](std::string_view step) {
-        if (step != "..") steps.push_back(step);
-        else if (steps.empty()) return false;
-        else steps.pop_back();
-        return true;
-    };
-    if (!forEachStep(parent, take) || !forEachStep(target, take) || steps.empty()) return std::nullopt;
-    std::string joined;
-    for (std::string_view step : steps) joined += (joined.empty() ? "" : "/") + std::string(step);
-    return joined;
+    return joinBeneath(parent, target);
 }
 
 // A folder on disk, or with an empty root the APK's assets on Android.

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data/data_files.h"
 
@@ -33,6 +35,23 @@ inline bool forEachStep(std::string_view path, F&& fn) {
         begin = end + 1;
     }
     return true;
+}
+
+// `relative` (a link's target) taken from the folder `parent`, both data
+// paths: the data path it names, or nullopt when it climbs out of the root
+// or names nothing. ".." steps are taken here, never by the system.
+inline std::optional<std::string> joinBeneath(std::string_view parent, std::string_view relative) {
+    std::vector<std::string_view> steps;
+    auto take = [&](std::string_view step) {
+        if (step != "..") steps.push_back(step);
+        else if (steps.empty()) return false;
+        else steps.pop_back();
+        return true;
+    };
+    if (!forEachStep(parent, take) || !forEachStep(relative, take) || steps.empty()) return std::nullopt;
+    std::string joined;
+    for (std::string_view step : steps) joined += (joined.empty() ? "" : "/") + std::string(step);
+    return joined;
 }
 
 inline std::string tooLarge(const std::string& file, std::uint64_t size, std::size_t cap) {
