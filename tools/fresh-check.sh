@@ -5,7 +5,9 @@
 # bookworm-security), clones this checkout's HEAD into it, and runs the
 # README's two commands there as a new user meets them: root without sudo,
 # no python3, no JDK, no fonts, no display, LANG unset. Prints each command's
-# result and time; the exit status is the first failure's.
+# result and time; the exit status is the first failure's. Certificate
+# authorities this machine added to its trust store are copied in, as a new
+# machine of its kind has them.
 #
 #   bash tools/fresh-check.sh          the README's two commands
 #   bash tools/fresh-check.sh --ci     then .ci/run as well
@@ -105,6 +107,14 @@ for entry in "${entries[@]}"; do
   echo "deb $uri $suite main" >>"$chroot_dir/etc/apt/sources.list"
 done
 cp -L /etc/resolv.conf "$chroot_dir/etc/resolv.conf" 2>/dev/null || true
+# The machine's own network trust goes with it: certificate authorities it
+# added (an egress proxy's, say) are part of the network a new machine of its
+# kind meets, not of the project's set-up.
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$chroot_dir/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$chroot_dir/usr/local/share/ca-certificates/"
+  chroot "$chroot_dir" update-ca-certificates >/dev/null 2>&1 || true
+fi
 git clone -q --no-local "$checkout" "$chroot_dir/root/pillarleap"
 results+=("$(printf '%-22s %-18s %4d min %02d s' "fresh root" "made" $(( ($(date +%s) - started) / 60 )) $(( ($(date +%s) - started) % 60 )))")
 

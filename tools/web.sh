@@ -296,7 +296,12 @@ if [ "$mode" = test ]; then
   # packages its lockfile pins.
   echo "== The page in headless chromium at a phone's size"
   command -v chromium >/dev/null || { echo "web.sh: no chromium (tools/setup.sh --web installs it)" >&2; exit 1; }
-  (cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --loglevel=error; })
+  # npm trusts the system's certificate store as well as Node's own list, so
+  # that a certificate authority the machine adds (a proxy's, say) counts.
+  system_cas=/etc/ssl/certs/ca-certificates.crt
+  (cd tests/web && { [ -d node_modules/playwright-core ] ||
+    { if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r "$system_cas" ]; then export NODE_EXTRA_CA_CERTS="$system_cas"; fi
+      npm ci --no-audit --no-fund --loglevel=error; }; })
   PL_WEB_DIR="$build_dir/web" PL_WEB_OUT="$build_dir/page-test" node --test tests/web/host.test.mjs tests/web/page.test.mjs
   sizes
 fi
