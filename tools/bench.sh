@@ -23,30 +23,105 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export PL_BENCH_LIVE_HOURS="${PL_BENCH_LIVE_HOURS:-10}"
 pin=()
 if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi
-for name in game_frame live_frame kernel autoplay cold_start stall render prefs_write memory physics_frame button_list; do
-    exe="$build_dir/bench/${name}_bench"
-    echo "== $name" >&2
-    "${pin[@]}" "$exe" --benchmark_out="$out/$name.json" --benchmark_out_format=json >&2
+names=(game_frame live_frame kernel autoplay cold_start stall render prefs_write memory physics_frame button_list)
+rm -f "$out"/*.json
+# Every program runs BENCH_RUNS times (default 3), one of each in turn, so a
+# busy moment lands on one run of each rather than on every run of one; the
+# table gives each figure's median and the spread of its ratio.
+for run in $(seq 1 "${BENCH_RUNS:-3}"); do
+    for name in "${names[@]}"; do
+        exe="$build_dir/bench/${name}_bench"
+        echo "== $name (run $run)" >&2
+        "${pin[@]}" "$exe" --benchmark_out="$out/$name.$run.json" --benchmark_out_format=json >&2
+    done
 done
+# Whole processes: the headless autoplay from start to exit, each run beside
+# a bare Box2D program doing the same number of steps (bare_world_run), on
+# the first pinned processor (one core), interleaved.
+one=()
+if [ -n "${BENCH_CPUS:-}" ]; then one=(taskset -c "${BENCH_CPUS%%[,-]*}"); fi
+python3 - "$out/process.json" "${BENCH_PROCESS_RUNS:-9}" "$build_dir" "${one[@]}" <<'PY'
+import json, os, subprocess, sys, tempfile, time
+target, runs, build = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+pin = sys.argv[4:]
+def timed(args):
+    start = time.perf_counter()
+    proc = subprocess.Popen(pin + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"bench.sh: {' '.join(args)} failed")
+    return wall, usage.ru_maxrss / 1024.0
+result = {}
+with tempfile.TemporaryDirectory() as tmp:
+    for seconds in (300, 3600):
+        game = [os.path.join(build, "app", "pillarleap"), "--headless", "--autoplay", "--seconds", str(seconds),
+                "--seed", "1", "--prefs", os.path.join(tmp, "prefs.sqlite3")]
+        bare = [os.path.join(build, "bench", "bare_world_run"), str(seconds)]
+        pairs = []
+        for _ in range(runs):
+            g = timed(game)
+            b = timed(bare)
+            pairs.append({"game_s": g[0], "game_peak_mib": g[1], "bare_s": b[0]})
+        result[str(seconds)] = pairs
+with open(target, "w") as f:
+    json.dump(result, f)
+PY
 fi
 
 python3 - "$out" bench/results.md <<'PY'
-import datetime, json, os, platform, subprocess, sys
+import datetime, json, os, platform, statistics, subprocess, sys
 
 out, target_file = sys.argv[1], sys.argv[2]
 
+class Runs:
+    """One benchmark over the repeated runs: b[field] is the field's median,
+    b.each(field) its value in every run."""
+    def __init__(self, runs):
+        self.runs = runs
+    def each(self, field):
+        return [r[field] for r in self.runs]
+    def __getitem__(self, field):
+        values = self.each(field)
+        if not isinstance(values[0], (int, float)) or isinstance(values[0], bool):
+            return values[0]
+        return statistics.median(values)
+    def get(self, field, default=None):
+        return self[field] if field in self.runs[0] else default
+    def __contains__(self, field):
+        return field in self.runs[0]
+
 def load(name):
-    with open(os.path.join(out, name + ".json")) as f:
-        doc = json.load(f)
-    runs = {}
-    for b in doc["benchmarks"]:
-        key = b["name"].split("/iterations:")[0].split("/min_time:")[0]
-        runs[key] = b
-    return runs
+    per_key = {}
+    files = sorted(f for f in os.listdir(out) if f.startswith(name + ".") and f.endswith(".json")
+                   and f[len(name) + 1:-5].isdigit())
+    if not files:
+        sys.exit(f"bench.sh: no results for {name} in {out}")
+    for file in files:
+        with open(os.path.join(out, file)) as f:
+            doc = json.load(f)
+        for b in doc["benchmarks"]:
+            key = b["name"].split("/iterations:")[0].split("/min_time:")[0]
+            per_key.setdefault(key, []).append(b)
+    return {key: Runs(runs) for key, runs in per_key.items()}
+
+def spread(values, digits=2, suffix="×"):
+    """' (n runs: lo–hi×)' of a ratio over the runs; empty for one run."""
+    if len(values) < 2:
+        return ""
+    return f" ({len(values)} runs: {min(values):.{digits}f}–{max(values):.{digits}f}{suffix})"
 
 def us(b):
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b.get("time_unit", "ns")]
     return b["real_time"] * scale
+
+def each_us(b):
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b.get("time_unit", "ns")]
+    return [t * scale for t in b.each("real_time")]
+
+def ratios(a, b):
+    """a's time over b's, run by run (both measured in the same run of their program)."""
+    return [x / y for x, y in zip(each_us(a), each_us(b))]
 
 def fmt_us(v):
     if v >= 1000:
@@ -73,11 +148,11 @@ for key, n, label in [(f"BM_GameFrame/{n}", n, f"{n:,} columns") for n in (21, 2
               f"{g['bodiesInWorld']:.0f} bodies in the engine's world, {g['staticMovesPerStep']:.0f} static and "
               f"{g['dynamicMovesPerStep']:.0f} dynamic moves a step)")
     if key == "BM_GameFrame/21" or key == "BM_GameFrame60/21":
-        row(figure, fmt_us(fig), f"{reference_text}: {fmt_us(ref)}", f"{g['ratio']:.2f}×", "≤ 1.5×", g["ratio"] <= 1.5)
+        row(figure, fmt_us(fig), f"{reference_text}: {fmt_us(ref)}", f"{g['ratio']:.2f}×" + spread(g.each("ratio")), "≤ 1.5×", g["ratio"] <= 1.5)
     else:
         base = game["BM_GameFrame/21"]["frame_us"]
         row(figure, fmt_us(fig), f"{reference_text}: {fmt_us(ref)}",
-            f"{g['ratio']:.2f}× (vs 21 columns: {fig / base:.2f}×)", "≤ 1.5×; flat (≤ 1.2× the 21-column frame)",
+            f"{g['ratio']:.2f}×" + spread(g.each("ratio")) + f" (vs 21 columns: {fig / base:.2f}×)", "≤ 1.5×; flat (≤ 1.2× the 21-column frame)",
             g["ratio"] <= 1.5 and fig / base <= 1.2)
 
 live = load("live_frame")
@@ -95,7 +170,7 @@ for skill in ("1", "0.7"):
                   f"{b['bodiesMadePerMinute']:.0f} bodies made and {b['bodiesRemovedPerMinute']:.0f} removed a minute; "
                   f"{b['bodiesInWorld']:.1f} bodies in the world, {b['particleSystems']:.0f} particle systems, "
                   f"{b['sceneObjects']:,.0f} objects, heap {b['heapMiB']:.1f} MiB)")
-        ratio = f"{b['ratio']:.2f}×"
+        ratio = f"{b['ratio']:.2f}×" + spread(b.each("ratio"))
         target = "≤ 1.5×"
         met = b["ratio"] <= 1.5
         if hours == 10 and "vsFirstTenMinutes" in b:
@@ -127,19 +202,19 @@ for key, text in cases:
     ns_d = us(d) * 1000
     allocs = d.get("allocsPerSend", 0)
     row(f"Named-message dispatch: {text} ({allocs:g} heap allocations per send)", f"{ns_d:.1f} ns",
-        f"direct virtual call {ns_v:.2f} ns", f"{ns_d / ns_v:.1f}×", "≤ 5×, 0 allocations",
+        f"direct virtual call {ns_v:.2f} ns", f"{ns_d / ns_v:.1f}×" + spread(ratios(d, v), 1), "≤ 5×, 0 allocations",
         ns_d / ns_v <= 5 and allocs == 0)
 
 auto = load("autoplay")["BM_AutoplayHour"]
 speed = auto["simulatedPerWallSecond"]
 row(f"Headless autoplay, one core ({auto['simulatedSeconds']:.0f} simulated s in {auto['wallSeconds']:.1f} wall s)",
-    f"{speed:,.0f} simulated s / wall s", "real time: 1", f"{speed:,.0f}×",
+    f"{speed:,.0f} simulated s / wall s", "real time: 1", f"{speed:,.0f}×" + spread(auto.each("simulatedPerWallSecond"), 0),
     "≥ 8,000× (the 3,600-s target; whole-process figures in docs/performance.md)", speed >= 8000)
 
 cold = load("cold_start")["BM_ColdStart"]
 row("Cold start to the first drawn MainMenu frame, fresh store (headless `--frames 1 --screenshot`; "
     f"median of {cold['runs']:.0f} interleaved runs, process start to exit)", f"{cold['fresh_ms']:.1f} ms",
-    f"bare SDL program drawing and saving one frame {cold['bare_ms']:.1f} ms", f"+{cold['fresh_over_bare_ms']:.1f} ms",
+    f"bare SDL program drawing and saving one frame {cold['bare_ms']:.1f} ms", f"+{cold['fresh_over_bare_ms']:.1f} ms" + spread(cold.each("fresh_over_bare_ms"), 1, " ms"),
     "≤ +30 ms", cold["fresh_over_bare_ms"] <= 30)
 row("Cold start to the first drawn MainMenu frame, existing store", f"{cold['existing_ms']:.1f} ms",
     f"bare SDL program {cold['bare_ms']:.1f} ms", f"+{cold['existing_over_bare_ms']:.1f} ms", "reported", None)
@@ -155,9 +230,9 @@ row(f"5-second stall: one frame(5.0) of Game ({fmt_us(us(s5))} wall)",
 render = load("render")
 re, r21, r10k = render["BM_RenderEmptyFrame"], render["BM_RenderGameFrame/21"], render["BM_RenderGameFrame/10000"]
 row(f"Offscreen render pass of a full Game frame, 1080×1920 ({int(r21['renderersDrawn'])} drawn of {int(r21['renderersConsidered'])} looked at; {int(r21['renderersRegistered']):,} registered)",
-    fmt_us(us(r21)), f"empty frame {fmt_us(us(re))}", f"{us(r21) / us(re):.2f}×", "reported", None)
+    fmt_us(us(r21)), f"empty frame {fmt_us(us(re))}", f"{us(r21) / us(re):.2f}×" + spread(ratios(r21, re)), "reported", None)
 row(f"Culling: render pass with 10,000 columns, nearly all off screen and asleep ({int(r10k['renderersDrawn'])} drawn of {int(r10k['renderersConsidered'])} looked at; {int(r10k['renderersRegistered']):,} registered)",
-    fmt_us(us(r10k)), f"21 columns {fmt_us(us(r21))}", f"{us(r10k) / us(r21):.2f}×", "the same (≤ 1.2×)",
+    fmt_us(us(r10k)), f"21 columns {fmt_us(us(r21))}", f"{us(r10k) / us(r21):.2f}×" + spread(ratios(r10k, r21)), "the same (≤ 1.2×)",
     us(r10k) / us(r21) <= 1.2)
 
 prefs = load("prefs_write")
@@ -177,7 +252,8 @@ for key, text in (("MovingColumnAwake", "MovingColumn awake (with its Box2D body
     row(f"Memory per {text}: template copy, 3 objects and components{blocks}", f"{m['heapBytesPerObject'] / 1024:.2f} KiB heap "
         f"({m['rssBytesPerObject'] / 1024:.1f} KiB resident)", f"empty scene object {me['heapBytesPerObject']:.0f} B heap",
         f"{m['heapBytesPerObject'] / me['heapBytesPerObject']:.1f}×", "reported", None)
-samples = ", ".join(f"{k[len('rssMiB_at_'):]}: {v:.1f}" for k, v in sorted(auto.items(), key=lambda kv: kv[0])
+samples = ", ".join(f"{k[len('rssMiB_at_'):]}: {auto[k]:.1f}"
+                    for k in sorted(auto.runs[0], key=lambda k: float(k[len('rssMiB_at_'):-1]) if k.startswith("rssMiB_at_") else 0)
                     if k.startswith("rssMiB_at_"))
 row(f"Resident memory after one simulated hour of autoplay (MiB at {samples}; peak {auto['peakRssMiB']:.1f})",
     f"{auto['rssMiB_end']:.1f} MiB", f"after loading Game {auto['rssMiB_start']:.1f} MiB",
@@ -188,6 +264,22 @@ bl, bs = lists["BM_ParseButtonPathList/80000"], lists["BM_ParseButtonPathList/10
 row(f"Native-ad button path list read, 80,000 lines ({int(bl['paths_kept']):,} kept, each path once, in file order)",
     fmt_us(us(bl)), f"1,000 lines {fmt_us(us(bs))}", f"{us(bl) / us(bs) / 80:.2f}× per line",
     "< 100 ms (linear)", us(bl) < 100e3)
+
+with open(os.path.join(out, "process.json")) as f:
+    process = json.load(f)
+for seconds, target_speed in (("300", 3000), ("3600", 8000)):
+    pairs = process[seconds]
+    game_s = statistics.median(p["game_s"] for p in pairs)
+    bare_s = statistics.median(p["bare_s"] for p in pairs)
+    per_pair = [p["game_s"] / p["bare_s"] for p in pairs]
+    speed = float(seconds) / game_s
+    row(f"Whole process: `pillarleap --headless --autoplay --seconds {seconds} --seed 1`, start to exit, one core "
+        f"(median of {len(pairs)} runs, each beside the reference; peak resident "
+        f"{statistics.median(p['game_peak_mib'] for p in pairs):.1f} MiB; {speed:,.0f}× real time, "
+        f"runs {float(seconds) / max(p['game_s'] for p in pairs):,.0f}–{float(seconds) / min(p['game_s'] for p in pairs):,.0f}×)",
+        f"{game_s * 1000:.0f} ms", f"bare Box2D program, the same number of steps (`bare_world_run {seconds}`): "
+        f"{bare_s * 1000:.0f} ms", f"{statistics.median(per_pair):.2f}×" + spread(per_pair),
+        f"≥ {target_speed:,}× real time", speed >= target_speed)
 
 cpu = "unknown"
 with open("/proc/cpuinfo") as f:
