@@ -223,12 +223,14 @@ std::size_t PhysicsSystem::bodyCount() const { return static_cast<std::size_t>(w
 void PhysicsSystem::fixedStep(float dt) {
     createdSinceStep_ = 0;
     pushMoved();
+    wakeHeldAtChanges();
     recorder_->beforeStep();
     world_->Step(dt, velocityIterations, positionIterations);
     recorder_->afterStep();
     pullPoses();
     pushCarried();
     deliverEvents();
+    holdResting();
 }
 
 // ---- bodies ---------------------------------------------------------------
@@ -236,6 +238,7 @@ void PhysicsSystem::fixedStep(float dt) {
 void PhysicsSystem::setEnabled(PhysicsBody& pb, bool enabled) {
     // Switched off, the body drops its contacts.
     if (!enabled) recorder_->forget(*pb.body);
+    pb.held = false;
     pb.body->SetEnabled(enabled);
     pb.enabled = enabled;
 }
@@ -315,10 +318,25 @@ bool PhysicsSystem::placeBody(PhysicsBody& pb) {
     pb.body->SetTransform(toB2(position), angle);
     pb.lastPosition = position;
     pb.lastAngle = angle;
-    // Bodies resting on a moved one (a character on a bobbing column) must notice.
+    // Carried along as it rests: nothing for Box2D to solve.
+    if (heldInPlace(pb)) return true;
+    pb.held = false;
     pb.body->SetAwake(true);
-    for (b2ContactEdge* edge = pb.body->GetContactList(); edge; edge = edge->next) edge->other->SetAwake(true);
+    // Bodies resting on a moved one (a crate on a moved platform) must
+    // notice, but not one held on it, which the engine carries along.
+    for (b2ContactEdge* edge = pb.body->GetContactList(); edge; edge = edge->next) {
+        const auto* other = reinterpret_cast<const PhysicsBody*>(edge->other->GetUserData().pointer);
+        if (other && other->heldOn == pb.object && heldInPlace(*other)) continue;
+        edge->other->SetAwake(true);
+    }
     return true;
+}
+
+bool PhysicsSystem::heldInPlace(const PhysicsBody& pb) {
+    if (!pb.held || pb.body->IsAwake()) return false;
+    const SceneObject& o = *pb.object;
+    return o.parent() == pb.heldOn && o.localPosition() == pb.heldLocalPosition &&
+           o.localRotation() == pb.heldLocalRotation;
 }
 
 void PhysicsSystem::withdrawTree(SceneObject& root) {
@@ -394,6 +412,7 @@ void PhysicsSystem::rigidbodyTypeChanged(Rigidbody2D& rb) {
     if (!rb.body_) return;
     // A new type drops the body's contacts.
     recorder_->forget(*rb.body_->body);
+    rb.body_->held = false;
     rb.body_->body->SetType(toB2(rb.bodyType_));
     rb.applyMass();
     setMoving(*rb.body_, rb.bodyType_ != BodyType::Static);
@@ -514,6 +533,7 @@ void PhysicsSystem::pushMoved() {
             if (&co == pb.object && !c->reshapeNeeded_ && co.lossyScale() == c->placedScale_) continue;
             reshaped = c->reshape() || reshaped;
         }
+        if (reshaped) pb.held = false;  // a grown shape must be pushed out of what it rests on
         if (reshaped && pb.rigidbody) pb.rigidbody->applyMass();
         if (reshaped || pb.object->transformVersion() != pb.seenVersion) placeBody(pb);
     }
@@ -550,6 +570,144 @@ void PhysicsSystem::pushCarried() {
     for (PhysicsBody* pb : movers_)
         if (pb->enabled && !pb->object->destroyed() && pb->object->transformVersion() != pb->seenVersion)
             placeBody(*pb);
+}
+
+bool PhysicsSystem::restsOnCarrier(const PhysicsBody& pb) const {
+    const SceneObject* carrier = pb.object->parent();
+    if (!carrier) return false;
+    const b2Body& b = *pb.body;
+    // Box2D's own test for a body at rest (b2Island::Solve).
+    const b2Vec2 v = b.GetLinearVelocity();
+    const float w = b.GetAngularVelocity();
+    if (b2Dot(v, v) > b2_linearSleepTolerance * b2_linearSleepTolerance ||
+        w * w > b2_angularSleepTolerance * b2_angularSleepTolerance)
+        return false;
+    bool onCarrier = false;
+    for (const b2ContactEdge* edge = b.GetContactList(); edge; edge = edge->next) {
+        const b2Contact& c = *edge->contact;
+        if (!c.IsTouching() || c.GetFixtureA()->IsSensor() || c.GetFixtureB()->IsSensor()) continue;
+        // Pushed by something that moves on its own: Box2D must solve that.
+        if (edge->other->GetType() != b2_staticBody && edge->other->IsAwake()) return false;
+        const auto* other = reinterpret_cast<const PhysicsBody*>(edge->other->GetUserData().pointer);
+        if (!other || other->object != carrier) continue;
+        // Still sunk into it: Box2D's position solver has work left (its own
+        // test for a solved contact, b2ContactSolver::SolvePositionConstraints).
+        b2WorldManifold world;
+        c.GetWorldManifold(&world);
+        for (int i = 0; i < c.GetManifold()->pointCount; ++i)
+            if (world.separations[i] < -3.0f * b2_linearSlop) return false;
+        onCarrier = true;
+    }
+    return onCarrier;
+}
+
+namespace {
+
+// Box2D's default contact filter (b2ContactFilter::ShouldCollide).
+bool filtersCollide(const b2Fixture& a, const b2Fixture& b) {
+    const b2Filter& fa = a.GetFilterData();
+    const b2Filter& fb = b.GetFilterData();
+    if (fa.groupIndex == fb.groupIndex && fa.groupIndex != 0) return fa.groupIndex > 0;
+    return (fa.maskBits & fb.categoryBits) != 0 && (fa.categoryBits & fb.maskBits) != 0;
+}
+
+bool touchingContact(const b2Body& body, const b2Fixture& own, int ownChild, const b2Fixture& other, int otherChild) {
+    for (const b2ContactEdge* edge = body.GetContactList(); edge; edge = edge->next) {
+        const b2Contact& c = *edge->contact;
+        if ((c.GetFixtureA() == &own && c.GetChildIndexA() == ownChild && c.GetFixtureB() == &other &&
+             c.GetChildIndexB() == otherChild) ||
+            (c.GetFixtureB() == &own && c.GetChildIndexB() == ownChild && c.GetFixtureA() == &other &&
+             c.GetChildIndexA() == otherChild))
+            return c.IsTouching();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PhysicsSystem::overlapChanged(const b2Fixture& own, int ownChild, const b2Transform& ownPose,
+                                   const b2Fixture& other, int otherChild, const b2Transform& otherPose,
+                                   bool touching) {
+    if (!filtersCollide(own, other)) return false;
+    b2AABB a, b;
+    own.GetShape()->ComputeAABB(&a, ownPose, ownChild);
+    other.GetShape()->ComputeAABB(&b, otherPose, otherChild);
+    const bool near = b2TestOverlap(a, b);
+    // A trigger touches when the shapes overlap (b2Contact::Update); for a
+    // solid collider near it is enough: Box2D then decides.
+    if (own.IsSensor() || other.IsSensor())
+        return touching != (near && b2TestOverlap(own.GetShape(), ownChild, other.GetShape(), otherChild, ownPose,
+                                                  otherPose));
+    return near || touching;
+}
+
+bool PhysicsSystem::surroundingsChanged(const PhysicsBody& held) {
+    const b2Body& h = *held.body;
+    const b2Transform& pose = h.GetTransform();
+    // What its contacts show and no longer holds.
+    for (const b2ContactEdge* edge = h.GetContactList(); edge; edge = edge->next) {
+        const auto* other = reinterpret_cast<const PhysicsBody*>(edge->other->GetUserData().pointer);
+        if (other && other->object == held.heldOn) continue;
+        const b2Contact& c = *edge->contact;
+        if (!c.IsTouching()) continue;
+        const bool ownIsA = c.GetFixtureA()->GetBody() == &h;
+        const b2Fixture& own = ownIsA ? *c.GetFixtureA() : *c.GetFixtureB();
+        const b2Fixture& theirs = ownIsA ? *c.GetFixtureB() : *c.GetFixtureA();
+        const int ownChild = ownIsA ? c.GetChildIndexA() : c.GetChildIndexB();
+        const int theirChild = ownIsA ? c.GetChildIndexB() : c.GetChildIndexA();
+        if (overlapChanged(own, ownChild, pose, theirs, theirChild, edge->other->GetTransform(), true)) return true;
+    }
+    // What it has come to overlap.
+    struct Query : b2QueryCallback {
+        const PhysicsBody* held = nullptr;
+        const b2Fixture* own = nullptr;
+        int ownChild = 0;
+        bool changed = false;
+        bool ReportFixture(b2Fixture* fixture) override {
+            b2Body* body = fixture->GetBody();
+            if (body == held->body) return true;
+            const auto* other = reinterpret_cast<const PhysicsBody*>(body->GetUserData().pointer);
+            if (other && other->object == held->heldOn) return true;
+            for (int child = 0; child < fixture->GetShape()->GetChildCount() && !changed; ++child)
+                changed = overlapChanged(*own, ownChild, held->body->GetTransform(), *fixture, child,
+                                         body->GetTransform(),
+                                         touchingContact(*held->body, *own, ownChild, *fixture, child));
+            return !changed;
+        }
+    } query;
+    query.held = &held;
+    for (const b2Fixture* f = h.GetFixtureList(); f; f = f->GetNext()) {
+        query.own = f;
+        for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+            query.ownChild = child;
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, pose, child);
+            world_->QueryAABB(&query, box);
+            if (query.changed) return true;
+        }
+    }
+    return false;
+}
+
+void PhysicsSystem::wakeHeldAtChanges() {
+    for (PhysicsBody* pb : movers_)
+        if (pb->held && pb->enabled && !pb->body->IsAwake() && surroundingsChanged(*pb)) pb->body->SetAwake(true);
+}
+
+void PhysicsSystem::holdResting() {
+    for (PhysicsBody* pb : movers_) {
+        if (!pb->body->IsAwake()) continue;
+        pb->held = false;
+        if (!pb->enabled || !pb->rigidbody || pb->rigidbody->bodyType() != BodyType::Dynamic ||
+            pb->object->destroyed() || !restsOnCarrier(*pb))
+            continue;
+        // Asleep, Box2D leaves it and its contacts as they are (a velocity set wakes it).
+        pb->body->SetAwake(false);
+        pb->held = true;
+        pb->heldOn = pb->object->parent();
+        pb->heldLocalPosition = pb->object->localPosition();
+        pb->heldLocalRotation = pb->object->localRotation();
+    }
 }
 
 void PhysicsSystem::deliverEvents() {
