@@ -4,12 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <functional>
-#include <map>
 #include <numbers>
-#include <optional>
-#include <set>
-#include <tuple>
 #include <utility>
 
 #include <box2d/box2d.h>
@@ -26,7 +21,6 @@ namespace core {
 namespace {
 
 constexpr float radiansPerDegree = std::numbers::pi_v<float> / 180.0f;
-constexpr std::size_t flushAfterCreated = 256;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -56,106 +50,18 @@ b2BodyType toB2(BodyType type) {
 
 // Records every contact that starts touching; nothing else may happen inside
 // Box2D's step (the world is locked), so handlers run after it.
-//
-// Box2D pairs new bodies only inside a step, and removing a body scans every
-// one not yet paired; a level built at once and mostly asleep the next frame
-// would remove thousands against thousands. pairNow runs a step of no time
-// (which moves nothing) to pair them first, but such a step also updates
-// every contact. What it reports is held so that the frame's events are what
-// they would have been without it: a contact that began touching in it is
-// reported by the next real step if still touching then, with that step's
-// data, where that step would have reported it; one that stopped touching in
-// it and touches again in the real step was never apart, and raises nothing.
 class PhysicsSystem::ContactRecorder : public b2ContactListener {
 public:
     explicit ContactRecorder(std::vector<ContactEvent>& out) : out_(out) {}
 
-    void pairNow(b2World& world, int velocityIterations, int positionIterations) {
-        // The forces game code applied this frame are the next real step's.
-        const bool clearForces = world.GetAutoClearForces();
-        world.SetAutoClearForces(false);
-        pairing_ = true;
-        world.Step(0, velocityIterations, positionIterations);
-        pairing_ = false;
-        world.SetAutoClearForces(clearForces);
-    }
-
-    // Just before the real step: a held trigger has no manifold, and Box2D
-    // says nothing of it while it stays touching, so its event is taken now,
-    // from the poses and velocities that step starts from.
-    void beforeStep() {
-        for (auto& [key, h] : held_)
-            if ((h.a->IsSensor() || h.b->IsSensor()) && colliderOf(h.a) && colliderOf(h.b))
-                h.trigger = eventOf(h.a, h.b, nullptr);
-    }
-    // After the real step: held triggers still touching are reported; the
-    // pairing step's traces end here.
-    void afterStep() {
-        for (auto& [key, h] : held_)
-            if (h.trigger) out_.push_back(std::move(*h.trigger));
-        held_.clear();
-        ended_.clear();
-    }
-    // A fixture is about to go, or lose its contacts, in a way that reports
-    // nothing for contacts not touching: what is held of it goes too.
-    void forget(const b2Fixture* fixture) {
-        if (held_.empty() && ended_.empty()) return;
-        std::erase_if(held_, [&](const auto& h) { return mentions(h.first, fixture); });
-        std::erase_if(ended_, [&](const Key& k) { return mentions(k, fixture); });
-    }
-    void forget(b2Body& body) {
-        if (held_.empty() && ended_.empty()) return;
-        for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) forget(f);
-    }
-
     void BeginContact(b2Contact* contact) override {
-        const Key key = keyOf(*contact);
-        if (pairing_) {
-            // Touching again after stopping in an earlier pairing step: as before it.
-            if (ended_.erase(key) == 0) held_[key] = Held{contact->GetFixtureA(), contact->GetFixtureB(), {}};
-            return;
-        }
-        if (ended_.erase(key) != 0) return;
-        report(contact->GetFixtureA(), contact->GetFixtureB(), contact);
-    }
-
-    void EndContact(b2Contact* contact) override {
-        const Key key = keyOf(*contact);
-        if (held_.erase(key) != 0) return;
-        if (pairing_) ended_.insert(key);
-    }
-
-    // Called by every step for each touching solid contact, just after its
-    // begin would have been: where a held one is reported.
-    void PreSolve(b2Contact* contact, const b2Manifold* /*oldManifold*/) override {
-        if (pairing_ || held_.empty()) return;
-        auto it = held_.find(keyOf(*contact));
-        if (it == held_.end()) return;
-        held_.erase(it);
-        report(contact->GetFixtureA(), contact->GetFixtureB(), contact);
-    }
-
-private:
-    // A contact by its two fixture children, lower address first.
-    using Key = std::tuple<const b2Fixture*, int, const b2Fixture*, int>;
-    struct Held {
-        b2Fixture* a = nullptr;
-        b2Fixture* b = nullptr;
-        std::optional<ContactEvent> trigger;
-    };
-
-    static Key keyOf(const b2Contact& c) {
-        Key k{c.GetFixtureA(), c.GetChildIndexA(), c.GetFixtureB(), c.GetChildIndexB()};
-        if (std::less<>{}(std::get<2>(k), std::get<0>(k))) k = {std::get<2>(k), std::get<3>(k), std::get<0>(k), std::get<1>(k)};
-        return k;
-    }
-    static bool mentions(const Key& k, const b2Fixture* f) { return std::get<0>(k) == f || std::get<2>(k) == f; }
-
-    // Only contacts between two of our colliders are reported.
-    void report(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
+        b2Fixture* fa = contact->GetFixtureA();
+        b2Fixture* fb = contact->GetFixtureB();
+        // Only contacts between two of our colliders are reported.
         if (colliderOf(fa) && colliderOf(fb)) out_.push_back(eventOf(fa, fb, contact));
     }
 
+private:
     // `contact` gives the points of a solid contact; a trigger has none.
     static ContactEvent eventOf(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
         ContactEvent e;
@@ -165,7 +71,7 @@ private:
         b2Body* ba = fa->GetBody();
         b2Body* bb = fb->GetBody();
         b2Vec2 at = 0.5f * (ba->GetWorldCenter() + bb->GetWorldCenter());
-        if (!e.trigger && contact) {
+        if (!e.trigger) {
             b2WorldManifold world;
             contact->GetWorldManifold(&world);
             const int count = contact->GetManifold()->pointCount;
@@ -185,9 +91,6 @@ private:
     }
 
     std::vector<ContactEvent>& out_;
-    bool pairing_ = false;
-    std::map<Key, Held> held_;  // began touching in a pairing step
-    std::set<Key> ended_;       // stopped touching in a pairing step
 };
 
 PhysicsSystem::PhysicsSystem(Log& log, Vec2 gravity)
@@ -221,12 +124,9 @@ void PhysicsSystem::setGravity(Vec2 gravity) { world_->SetGravity(toB2(gravity))
 std::size_t PhysicsSystem::bodyCount() const { return static_cast<std::size_t>(world_->GetBodyCount()); }
 
 void PhysicsSystem::fixedStep(float dt) {
-    createdSinceStep_ = 0;
     pushMoved();
     wakeHeldAtChanges();
-    recorder_->beforeStep();
     world_->Step(dt, velocityIterations, positionIterations);
-    recorder_->afterStep();
     pullPoses();
     pushCarried();
     deliverEvents();
@@ -236,8 +136,6 @@ void PhysicsSystem::fixedStep(float dt) {
 // ---- bodies ---------------------------------------------------------------
 
 void PhysicsSystem::setEnabled(PhysicsBody& pb, bool enabled) {
-    // Switched off, the body drops its contacts.
-    if (!enabled) recorder_->forget(*pb.body);
     pb.held = false;
     pb.body->SetEnabled(enabled);
     pb.enabled = enabled;
@@ -260,7 +158,6 @@ PhysicsBody& PhysicsSystem::createBody(SceneObject& object, Rigidbody2D* rigidbo
     }
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&pb);
     pb.body = world_->CreateBody(&def);
-    ++createdSinceStep_;
     pb.index = bodies_.size();
     bodies_.push_back(std::move(record));
     placeBody(pb);
@@ -280,7 +177,6 @@ void PhysicsSystem::destroyBody(PhysicsBody& pb) {
         rb->body_ = nullptr;
     }
     setMoving(pb, false);
-    recorder_->forget(*pb.body);
     world_->DestroyBody(pb.body);
     const std::size_t i = pb.index;
     if (i + 1 != bodies_.size()) {
@@ -340,13 +236,6 @@ bool PhysicsSystem::heldInPlace(const PhysicsBody& pb) {
 }
 
 void PhysicsSystem::withdrawTree(SceneObject& root) {
-    // Many trees made in one frame fall asleep together in the next (a level
-    // built at once): the new bodies are paired first (ContactRecorder), so
-    // that the removals do not each scan them all.
-    if (createdSinceStep_ > flushAfterCreated) {
-        recorder_->pairNow(*world_, velocityIterations, positionIterations);
-        createdSinceStep_ = 0;
-    }
     // Rigidbodies first: each takes the fixtures of its colliders with it.
     root.forEachInSubtree<Rigidbody2D>([&](Rigidbody2D& rb) {
         if (rb.body_) destroyBody(*rb.body_);
@@ -410,8 +299,6 @@ void PhysicsSystem::rigidbodyGone(Rigidbody2D& rb) {
 
 void PhysicsSystem::rigidbodyTypeChanged(Rigidbody2D& rb) {
     if (!rb.body_) return;
-    // A new type drops the body's contacts.
-    recorder_->forget(*rb.body_->body);
     rb.body_->held = false;
     rb.body_->body->SetType(toB2(rb.bodyType_));
     rb.applyMass();
@@ -484,7 +371,6 @@ void PhysicsSystem::detach(Collider2D& c, bool keepOwnBodyDisabled) {
         else destroyBody(pb);
         return;
     }
-    recorder_->forget(c.fixture_);
     pb.body->DestroyFixture(c.fixture_);
     std::erase(pb.colliders, &c);
     if (&c.object() != pb.object) --pb.parts;
@@ -611,14 +497,14 @@ bool filtersCollide(const b2Fixture& a, const b2Fixture& b) {
     return (fa.maskBits & fb.categoryBits) != 0 && (fa.categoryBits & fb.maskBits) != 0;
 }
 
-bool touchingContact(const b2Body& body, const b2Fixture& own, int ownChild, const b2Fixture& other, int otherChild) {
+bool haveContact(const b2Body& body, const b2Fixture& own, int ownChild, const b2Fixture& other, int otherChild) {
     for (const b2ContactEdge* edge = body.GetContactList(); edge; edge = edge->next) {
         const b2Contact& c = *edge->contact;
         if ((c.GetFixtureA() == &own && c.GetChildIndexA() == ownChild && c.GetFixtureB() == &other &&
              c.GetChildIndexB() == otherChild) ||
             (c.GetFixtureB() == &own && c.GetChildIndexB() == ownChild && c.GetFixtureA() == &other &&
              c.GetChildIndexA() == otherChild))
-            return c.IsTouching();
+            return true;
     }
     return false;
 }
@@ -644,20 +530,22 @@ bool PhysicsSystem::overlapChanged(const b2Fixture& own, int ownChild, const b2T
 bool PhysicsSystem::surroundingsChanged(const PhysicsBody& held) {
     const b2Body& h = *held.body;
     const b2Transform& pose = h.GetTransform();
-    // What its contacts show and no longer holds.
+    // What its contacts show and no longer holds (the one with the carrier
+    // stays as it is).
     for (const b2ContactEdge* edge = h.GetContactList(); edge; edge = edge->next) {
         const auto* other = reinterpret_cast<const PhysicsBody*>(edge->other->GetUserData().pointer);
         if (other && other->object == held.heldOn) continue;
         const b2Contact& c = *edge->contact;
-        if (!c.IsTouching()) continue;
         const bool ownIsA = c.GetFixtureA()->GetBody() == &h;
         const b2Fixture& own = ownIsA ? *c.GetFixtureA() : *c.GetFixtureB();
         const b2Fixture& theirs = ownIsA ? *c.GetFixtureB() : *c.GetFixtureA();
         const int ownChild = ownIsA ? c.GetChildIndexA() : c.GetChildIndexB();
         const int theirChild = ownIsA ? c.GetChildIndexB() : c.GetChildIndexA();
-        if (overlapChanged(own, ownChild, pose, theirs, theirChild, edge->other->GetTransform(), true)) return true;
+        if (overlapChanged(own, ownChild, pose, theirs, theirChild, edge->other->GetTransform(), c.IsTouching()))
+            return true;
     }
-    // What it has come to overlap.
+    // What it has come to overlap with no contact yet (Box2D makes one in
+    // the step, and would look at it at once if the body were awake).
     struct Query : b2QueryCallback {
         const PhysicsBody* held = nullptr;
         const b2Fixture* own = nullptr;
@@ -669,9 +557,9 @@ bool PhysicsSystem::surroundingsChanged(const PhysicsBody& held) {
             const auto* other = reinterpret_cast<const PhysicsBody*>(body->GetUserData().pointer);
             if (other && other->object == held->heldOn) return true;
             for (int child = 0; child < fixture->GetShape()->GetChildCount() && !changed; ++child)
-                changed = overlapChanged(*own, ownChild, held->body->GetTransform(), *fixture, child,
-                                         body->GetTransform(),
-                                         touchingContact(*held->body, *own, ownChild, *fixture, child));
+                changed = !haveContact(*held->body, *own, ownChild, *fixture, child) &&
+                          overlapChanged(*own, ownChild, held->body->GetTransform(), *fixture, child,
+                                         body->GetTransform(), false);
             return !changed;
         }
     } query;
@@ -680,9 +568,9 @@ bool PhysicsSystem::surroundingsChanged(const PhysicsBody& held) {
         query.own = f;
         for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
             query.ownChild = child;
-            b2AABB box;
-            f->GetShape()->ComputeAABB(&box, pose, child);
-            world_->QueryAABB(&query, box);
+            // Where the fixture was last put (SetTransform) or swept (a step):
+            // never less than where it is.
+            world_->QueryAABB(&query, f->GetAABB(child));
             if (query.changed) return true;
         }
     }

@@ -173,9 +173,6 @@ private:
     std::vector<ContactEvent> pending_;
     std::vector<Collider2D*> reattach_;  // scratch of pushMoved
     std::vector<std::pair<int, PhysicsBody*>> pullOrder_;  // scratch of pullPoses
-    // Bodies made since the last step: Box2D keeps each in a buffer that
-    // every removal scans, so removing many fresh ones pairs them first.
-    std::size_t createdSinceStep_ = 0;
 };
 
 }  // namespace core
