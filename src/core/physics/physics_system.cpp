@@ -136,6 +136,7 @@ void PhysicsSystem::fixedStep(float dt) {
 // ---- bodies ---------------------------------------------------------------
 
 void PhysicsSystem::setEnabled(PhysicsBody& pb, bool enabled) {
+    layoutChanged();
     pb.held = false;
     pb.body->SetEnabled(enabled);
     pb.enabled = enabled;
@@ -158,6 +159,7 @@ PhysicsBody& PhysicsSystem::createBody(SceneObject& object, Rigidbody2D* rigidbo
     }
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&pb);
     pb.body = world_->CreateBody(&def);
+    layoutChanged();
     pb.index = bodies_.size();
     bodies_.push_back(std::move(record));
     placeBody(pb);
@@ -166,6 +168,7 @@ PhysicsBody& PhysicsSystem::createBody(SceneObject& object, Rigidbody2D* rigidbo
 }
 
 void PhysicsSystem::destroyBody(PhysicsBody& pb) {
+    layoutChanged();
     for (Collider2D* c : pb.colliders) {
         c->body_ = nullptr;
         c->fixture_ = nullptr;
@@ -216,6 +219,7 @@ bool PhysicsSystem::placeBody(PhysicsBody& pb) {
     pb.lastAngle = angle;
     // Carried along as it rests: nothing for Box2D to solve.
     if (heldInPlace(pb)) return true;
+    movedNearHeld(pb);
     pb.held = false;
     pb.body->SetAwake(true);
     // Bodies resting on a moved one (a crate on a moved platform) must
@@ -300,6 +304,7 @@ void PhysicsSystem::rigidbodyGone(Rigidbody2D& rb) {
 void PhysicsSystem::rigidbodyTypeChanged(Rigidbody2D& rb) {
     if (!rb.body_) return;
     rb.body_->held = false;
+    layoutChanged();
     rb.body_->body->SetType(toB2(rb.bodyType_));
     rb.applyMass();
     setMoving(*rb.body_, rb.bodyType_ != BodyType::Static);
@@ -354,6 +359,7 @@ void PhysicsSystem::attach(Collider2D& c) {
 }
 
 void PhysicsSystem::addFixture(Collider2D& c, PhysicsBody& pb) {
+    layoutChanged();
     c.body_ = &pb;
     c.fixture_ = c.createFixture(pb);
     c.seenVersion_ = c.object().transformVersion();
@@ -365,6 +371,7 @@ void PhysicsSystem::addFixture(Collider2D& c, PhysicsBody& pb) {
 
 void PhysicsSystem::detach(Collider2D& c, bool keepOwnBodyDisabled) {
     if (!c.body_) return;
+    layoutChanged();
     PhysicsBody& pb = *c.body_;
     if (c.ownsBody_) {
         if (keepOwnBodyDisabled) setEnabled(pb, false);
@@ -419,7 +426,10 @@ void PhysicsSystem::pushMoved() {
             if (&co == pb.object && !c->reshapeNeeded_ && co.lossyScale() == c->placedScale_) continue;
             reshaped = c->reshape() || reshaped;
         }
-        if (reshaped) pb.held = false;  // a grown shape must be pushed out of what it rests on
+        if (reshaped) {
+            pb.held = false;  // a grown shape must be pushed out of what it rests on
+            layoutChanged();
+        }
         if (reshaped && pb.rigidbody) pb.rigidbody->applyMass();
         if (reshaped || pb.object->transformVersion() != pb.seenVersion) placeBody(pb);
     }
@@ -527,7 +537,43 @@ bool PhysicsSystem::overlapChanged(const b2Fixture& own, int ownChild, const b2T
     return near || touching;
 }
 
-bool PhysicsSystem::surroundingsChanged(const PhysicsBody& held) {
+namespace {
+
+b2AABB boxOf(const b2Body& body) {
+    b2AABB box;
+    box.lowerBound.Set(b2_maxFloat, b2_maxFloat);
+    box.upperBound.Set(-b2_maxFloat, -b2_maxFloat);
+    for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
+        for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) box.Combine(f->GetAABB(child));
+    return box;
+}
+
+bool within(const b2AABB& box, Vec2 low, Vec2 high) {
+    return box.lowerBound.x >= low.x && box.lowerBound.y >= low.y && box.upperBound.x <= high.x &&
+           box.upperBound.y <= high.y;
+}
+
+bool meets(const b2AABB& box, Vec2 low, Vec2 high) {
+    return box.lowerBound.x <= high.x && box.lowerBound.y <= high.y && box.upperBound.x >= low.x &&
+           box.upperBound.y >= low.y;
+}
+
+// How far around a held body colliders are looked up at once.
+constexpr float nearMargin = 0.5f;
+
+}  // namespace
+
+void PhysicsSystem::movedNearHeld(const PhysicsBody& moved) {
+    for (const PhysicsBody* pb : movers_) {
+        if (!pb->held || pb->nearEpoch != layoutEpoch_ || pb == &moved || moved.object == pb->heldOn) continue;
+        if (moved.body->GetFixtureList() && meets(boxOf(*moved.body), pb->nearLow, pb->nearHigh)) {
+            layoutChanged();
+            return;
+        }
+    }
+}
+
+bool PhysicsSystem::surroundingsChanged(PhysicsBody& held) {
     const b2Body& h = *held.body;
     const b2Transform& pose = h.GetTransform();
     // What its contacts show and no longer holds (the one with the carrier
@@ -545,35 +591,43 @@ bool PhysicsSystem::surroundingsChanged(const PhysicsBody& held) {
             return true;
     }
     // What it has come to overlap with no contact yet (Box2D makes one in
-    // the step, and would look at it at once if the body were awake).
-    struct Query : b2QueryCallback {
-        const PhysicsBody* held = nullptr;
-        const b2Fixture* own = nullptr;
-        int ownChild = 0;
-        bool changed = false;
-        bool ReportFixture(b2Fixture* fixture) override {
-            b2Body* body = fixture->GetBody();
-            if (body == held->body) return true;
-            const auto* other = reinterpret_cast<const PhysicsBody*>(body->GetUserData().pointer);
-            if (other && other->object == held->heldOn) return true;
-            for (int child = 0; child < fixture->GetShape()->GetChildCount() && !changed; ++child)
-                changed = !haveContact(*held->body, *own, ownChild, *fixture, child) &&
-                          overlapChanged(*own, ownChild, held->body->GetTransform(), *fixture, child,
-                                         body->GetTransform(), false);
-            return !changed;
-        }
-    } query;
-    query.held = &held;
-    for (const b2Fixture* f = h.GetFixtureList(); f; f = f->GetNext()) {
-        query.own = f;
-        for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-            query.ownChild = child;
-            // Where the fixture was last put (SetTransform) or swept (a step):
-            // never less than where it is.
-            world_->QueryAABB(&query, f->GetAABB(child));
-            if (query.changed) return true;
-        }
+    // the step, and would look at it at once if the body were awake). Its
+    // fixtures' boxes are where they were last put (SetTransform) or swept
+    // (a step): never less than where they are.
+    for (PhysicsBody* pb : movers_) {
+        // Moved by Box2D in the last step.
+        if (pb == &held || !pb->body->IsAwake() || !pb->body->GetFixtureList() || held.nearEpoch != layoutEpoch_)
+            continue;
+        if (meets(boxOf(*pb->body), held.nearLow, held.nearHigh)) layoutChanged();
     }
+    const b2AABB box = boxOf(h);
+    if (held.nearEpoch != layoutEpoch_ || !within(box, held.nearLow, held.nearHigh)) {
+        struct Query : b2QueryCallback {
+            PhysicsBody* held = nullptr;
+            bool ReportFixture(b2Fixture* fixture) override {
+                b2Body* body = fixture->GetBody();
+                const auto* other = reinterpret_cast<const PhysicsBody*>(body->GetUserData().pointer);
+                if (body != held->body && !(other && other->object == held->heldOn)) held->near.push_back(fixture);
+                return true;
+            }
+        } query;
+        query.held = &held;
+        held.near.clear();
+        b2AABB around = box;
+        around.lowerBound -= b2Vec2(nearMargin, nearMargin);
+        around.upperBound += b2Vec2(nearMargin, nearMargin);
+        world_->QueryAABB(&query, around);
+        held.nearLow = fromB2(around.lowerBound);
+        held.nearHigh = fromB2(around.upperBound);
+        held.nearEpoch = layoutEpoch_;
+    }
+    for (const b2Fixture* theirs : held.near)
+        for (const b2Fixture* own = h.GetFixtureList(); own; own = own->GetNext())
+            for (int ownChild = 0; ownChild < own->GetShape()->GetChildCount(); ++ownChild)
+                for (int child = 0; child < theirs->GetShape()->GetChildCount(); ++child)
+                    if (!haveContact(h, *own, ownChild, *theirs, child) &&
+                        overlapChanged(*own, ownChild, pose, *theirs, child, theirs->GetBody()->GetTransform(), false))
+                        return true;
     return false;
 }
 

@@ -74,6 +74,13 @@ struct PhysicsBody {
     const SceneObject* heldOn = nullptr;
     Vec3 heldLocalPosition{};
     float heldLocalRotation = 0;
+    // The colliders of other bodies in a box around a held body, as the
+    // broad-phase found them: what it may come to overlap while nothing is
+    // made, removed, reshaped or moved into the box (`nearEpoch` then
+    // matches the system's layout epoch) and it stays inside.
+    std::vector<const b2Fixture*> near;
+    Vec2 nearLow{}, nearHigh{};
+    std::uint64_t nearEpoch = 0;
 };
 
 class PhysicsSystem : public EngineSystem {
@@ -160,7 +167,11 @@ private:
     void deliverEvents();
     void holdResting();
     void wakeHeldAtChanges();
-    bool surroundingsChanged(const PhysicsBody& held);
+    bool surroundingsChanged(PhysicsBody& held);
+    // Something was made, removed or reshaped, or moved near a held body:
+    // the colliders found near held bodies must be looked up again.
+    void layoutChanged() { ++layoutEpoch_; }
+    void movedNearHeld(const PhysicsBody& body);
     bool restsOnCarrier(const PhysicsBody& body) const;
     void deliverCollision(Collider2D& own, Collider2D& other, const ContactEvent& event, bool ownIsA);
     void deliverTrigger(Collider2D& own, Collider2D& other);
@@ -173,6 +184,7 @@ private:
     std::vector<ContactEvent> pending_;
     std::vector<Collider2D*> reattach_;  // scratch of pushMoved
     std::vector<std::pair<int, PhysicsBody*>> pullOrder_;  // scratch of pullPoses
+    std::uint64_t layoutEpoch_ = 1;
 };
 
 }  // namespace core

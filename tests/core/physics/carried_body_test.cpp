@@ -58,7 +58,8 @@ public:
                                              "friction": 6}, {"type": "Bobber"}, {"type": "ContactLog"}]},
           {"name": "Rider", "position": [0.2, 1.5, 0],
            "components": [{"type": "Rigidbody2D", "gravityScale": 1.835, "fixedRotation": true},
-                          {"type": "BoxCollider2D", "size": [0.6, 0.7], "friction": 6}, {"type": "Lander"}]}
+                          {"type": "BoxCollider2D", "size": [0.6, 0.7], "friction": 6}, {"type": "Lander"},
+                          {"type": "ContactLog"}]}
         ]})");
         get<Bobber>("Column").amplitude = bob;
     }
@@ -177,6 +178,47 @@ INSTANTIATE_TEST_SUITE_P(
         WakeCase{"GrownItIsPushedOutOfTheTop", [](CarriedEngine& t) { t.rider().setLocalScale({2, 2, 2}); }, 0.7f},
         WakeCase{"PushedSidewaysItSlides", [](CarriedEngine& t) { t.body().setVelocity({0.5f, 0}); }, 0.35f},
         WakeCase{"ItsGravitySetItStaysOnTop", [](CarriedEngine& t) { t.body().setGravityScale(3); }, 0.35f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TriggerCase {
+    const char* name;
+    float bob;
+    core::Vec2 placedAt;  // where the trigger is made, after the rider rests
+    core::Vec2 movedTo;   // where it is moved a second later (placedAt: not moved)
+};
+
+void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldBodyAndTrigger : public ::testing::TestWithParam<TriggerCase> {};
+
+// Box2D looks at no contact of a sleeping body: the engine notices for it.
+TEST_P(HeldBodyAndTrigger, IsToldOfItOnceWhileHeld) {
+    const TriggerCase& c = GetParam();
+    CarriedEngine t(c.bob);
+    t.landAndRest();
+    core::SceneObject& zone = t.scene().createObject("Zone");
+    zone.setPosition({c.placedAt.x, c.placedAt.y, 0});
+    auto& box = zone.addComponent<core::BoxCollider2D>();
+    box.setSize({0.4f, 0.4f});
+    box.setIsTrigger(true);
+    const auto& riderLog = t.rider().getComponent<ContactLog>()->triggers;
+    t.run(1.0);
+    if (!(c.movedTo == c.placedAt)) {
+        ASSERT_TRUE(riderLog.empty()) << "made away from the rider";
+        zone.setPosition({c.movedTo.x, c.movedTo.y, 0});
+    }
+    t.run(1.5);
+    ASSERT_EQ(riderLog.size(), 1u) << "the rider is told of the trigger once";
+    EXPECT_EQ(riderLog[0], &box);
+    EXPECT_EQ(t.columnBegins(), 1) << "the rider stayed on its column";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, HeldBodyAndTrigger,
+    ::testing::Values(TriggerCase{"MadeOverIt", 0, {0.2f, 0.35f}, {0.2f, 0.35f}},
+                      TriggerCase{"MovedOntoIt", 0, {5, 5}, {0.2f, 0.35f}},
+                      TriggerCase{"CarriedUpIntoIt", 0.5f, {0.2f, 1.0f}, {0.2f, 1.0f}},
+                      TriggerCase{"CarriedDownIntoIt", 0.5f, {0.2f, -0.3f}, {0.2f, -0.3f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CarriedBody, ABodyRestingOnWhatDoesNotCarryItIsNotHeld) {
