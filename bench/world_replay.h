@@ -315,6 +315,15 @@ private:
         for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) ++n;
         return n;
     }
+    static bool touching(const b2Body* body, const b2Fixture* f, int fc, const b2Fixture* g, int gc) {
+        for (const b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
+            const b2Contact* c = e->contact;
+            if ((c->GetFixtureA() == f && c->GetChildIndexA() == fc && c->GetFixtureB() == g && c->GetChildIndexB() == gc) ||
+                (c->GetFixtureA() == g && c->GetChildIndexA() == gc && c->GetFixtureB() == f && c->GetChildIndexB() == fc))
+                return c->IsTouching();
+        }
+        return false;
+    }
     // A body whose object rides on another (the character on its column).
     static bool carried(const b2Body* b) {
         const core::PhysicsBody* pb = recordOf(b);
@@ -336,7 +345,8 @@ private:
             if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(angle)) {
                 w.pose.Set({p.x, p.y}, angle);
                 w.angle = angle;
-                w.awake = true;
+                // A body held asleep on its carrier is placed without waking.
+                w.awake = w.awake || !core::PhysicsSystem::heldInPlace(*pb);
                 w.pushed = true;
             }
         }
@@ -388,12 +398,37 @@ private:
             want[i] = wanted(list[i]);
             at[list[i]] = i;
         }
-        // A placed body wakes what touches it, as the engine's push does.
+        // A placed body wakes what touches it, as the engine's push does,
+        // except a body it carries that is held asleep on it.
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (!want[i].pushed) continue;
             ++pendingCounts_.enginePushes;
-            for (const b2ContactEdge* e = list[i]->GetContactList(); e; e = e->next)
+            const core::PhysicsBody* placed = recordOf(list[i]);
+            for (const b2ContactEdge* e = list[i]->GetContactList(); e; e = e->next) {
+                const core::PhysicsBody* other = recordOf(e->other);
+                if (other && placed && other->heldOn == placed->object && core::PhysicsSystem::heldInPlace(*other))
+                    continue;
                 if (auto it = at.find(e->other); it != at.end()) want[it->second].awake = true;
+            }
+        }
+        // A body still held asleep after the push wakes if a trigger or a
+        // collider came to overlap it or left it, as the engine's check
+        // before the step finds (PhysicsSystem::overlapChanged), here at the
+        // poses the push gives every body.
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const core::PhysicsBody* held = recordOf(list[i]);
+            if (want[i].awake || !want[i].enabled || !held || !held->enabled || !held->held) continue;
+            for (std::size_t j = 0; j < list.size() && !want[i].awake; ++j) {
+                const core::PhysicsBody* other = recordOf(list[j]);
+                if (j == i || !want[j].enabled || (other && other->object == held->heldOn)) continue;
+                for (const b2Fixture* f = list[i]->GetFixtureList(); f && !want[i].awake; f = f->GetNext())
+                    for (const b2Fixture* g = list[j]->GetFixtureList(); g && !want[i].awake; g = g->GetNext())
+                        for (int fc = 0; fc < f->GetShape()->GetChildCount(); ++fc)
+                            for (int gc = 0; gc < g->GetShape()->GetChildCount(); ++gc)
+                                if (core::PhysicsSystem::overlapChanged(*f, fc, want[i].pose, *g, gc, want[j].pose,
+                                                                        touching(list[i], f, fc, g, gc)))
+                                    want[i].awake = true;
+            }
         }
 
         // Gone, or replaced by another body at the same address.

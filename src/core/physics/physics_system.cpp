@@ -4,12 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <functional>
-#include <map>
 #include <numbers>
-#include <optional>
-#include <set>
-#include <tuple>
 #include <utility>
 
 #include <box2d/box2d.h>
@@ -26,7 +21,6 @@ namespace core {
 namespace {
 
 constexpr float radiansPerDegree = std::numbers::pi_v<float> / 180.0f;
-constexpr std::size_t flushAfterCreated = 256;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -56,106 +50,18 @@ b2BodyType toB2(BodyType type) {
 
 // Records every contact that starts touching; nothing else may happen inside
 // Box2D's step (the world is locked), so handlers run after it.
-//
-// Box2D pairs new bodies only inside a step, and removing a body scans every
-// one not yet paired; a level built at once and mostly asleep the next frame
-// would remove thousands against thousands. pairNow runs a step of no time
-// (which moves nothing) to pair them first, but such a step also updates
-// every contact. What it reports is held so that the frame's events are what
-// they would have been without it: a contact that began touching in it is
-// reported by the next real step if still touching then, with that step's
-// data, where that step would have reported it; one that stopped touching in
-// it and touches again in the real step was never apart, and raises nothing.
 class PhysicsSystem::ContactRecorder : public b2ContactListener {
 public:
     explicit ContactRecorder(std::vector<ContactEvent>& out) : out_(out) {}
 
-    void pairNow(b2World& world, int velocityIterations, int positionIterations) {
-        // The forces game code applied this frame are the next real step's.
-        const bool clearForces = world.GetAutoClearForces();
-        world.SetAutoClearForces(false);
-        pairing_ = true;
-        world.Step(0, velocityIterations, positionIterations);
-        pairing_ = false;
-        world.SetAutoClearForces(clearForces);
-    }
-
-    // Just before the real step: a held trigger has no manifold, and Box2D
-    // says nothing of it while it stays touching, so its event is taken now,
-    // from the poses and velocities that step starts from.
-    void beforeStep() {
-        for (auto& [key, h] : held_)
-            if ((h.a->IsSensor() || h.b->IsSensor()) && colliderOf(h.a) && colliderOf(h.b))
-                h.trigger = eventOf(h.a, h.b, nullptr);
-    }
-    // After the real step: held triggers still touching are reported; the
-    // pairing step's traces end here.
-    void afterStep() {
-        for (auto& [key, h] : held_)
-            if (h.trigger) out_.push_back(std::move(*h.trigger));
-        held_.clear();
-        ended_.clear();
-    }
-    // A fixture is about to go, or lose its contacts, in a way that reports
-    // nothing for contacts not touching: what is held of it goes too.
-    void forget(const b2Fixture* fixture) {
-        if (held_.empty() && ended_.empty()) return;
-        std::erase_if(held_, [&](const auto& h) { return mentions(h.first, fixture); });
-        std::erase_if(ended_, [&](const Key& k) { return mentions(k, fixture); });
-    }
-    void forget(b2Body& body) {
-        if (held_.empty() && ended_.empty()) return;
-        for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) forget(f);
-    }
-
     void BeginContact(b2Contact* contact) override {
-        const Key key = keyOf(*contact);
-        if (pairing_) {
-            // Touching again after stopping in an earlier pairing step: as before it.
-            if (ended_.erase(key) == 0) held_[key] = Held{contact->GetFixtureA(), contact->GetFixtureB(), {}};
-            return;
-        }
-        if (ended_.erase(key) != 0) return;
-        report(contact->GetFixtureA(), contact->GetFixtureB(), contact);
-    }
-
-    void EndContact(b2Contact* contact) override {
-        const Key key = keyOf(*contact);
-        if (held_.erase(key) != 0) return;
-        if (pairing_) ended_.insert(key);
-    }
-
-    // Called by every step for each touching solid contact, just after its
-    // begin would have been: where a held one is reported.
-    void PreSolve(b2Contact* contact, const b2Manifold* /*oldManifold*/) override {
-        if (pairing_ || held_.empty()) return;
-        auto it = held_.find(keyOf(*contact));
-        if (it == held_.end()) return;
-        held_.erase(it);
-        report(contact->GetFixtureA(), contact->GetFixtureB(), contact);
-    }
-
-private:
-    // A contact by its two fixture children, lower address first.
-    using Key = std::tuple<const b2Fixture*, int, const b2Fixture*, int>;
-    struct Held {
-        b2Fixture* a = nullptr;
-        b2Fixture* b = nullptr;
-        std::optional<ContactEvent> trigger;
-    };
-
-    static Key keyOf(const b2Contact& c) {
-        Key k{c.GetFixtureA(), c.GetChildIndexA(), c.GetFixtureB(), c.GetChildIndexB()};
-        if (std::less<>{}(std::get<2>(k), std::get<0>(k))) k = {std::get<2>(k), std::get<3>(k), std::get<0>(k), std::get<1>(k)};
-        return k;
-    }
-    static bool mentions(const Key& k, const b2Fixture* f) { return std::get<0>(k) == f || std::get<2>(k) == f; }
-
-    // Only contacts between two of our colliders are reported.
-    void report(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
+        b2Fixture* fa = contact->GetFixtureA();
+        b2Fixture* fb = contact->GetFixtureB();
+        // Only contacts between two of our colliders are reported.
         if (colliderOf(fa) && colliderOf(fb)) out_.push_back(eventOf(fa, fb, contact));
     }
 
+private:
     // `contact` gives the points of a solid contact; a trigger has none.
     static ContactEvent eventOf(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
         ContactEvent e;
@@ -165,7 +71,7 @@ private:
         b2Body* ba = fa->GetBody();
         b2Body* bb = fb->GetBody();
         b2Vec2 at = 0.5f * (ba->GetWorldCenter() + bb->GetWorldCenter());
-        if (!e.trigger && contact) {
+        if (!e.trigger) {
             b2WorldManifold world;
             contact->GetWorldManifold(&world);
             const int count = contact->GetManifold()->pointCount;
@@ -185,9 +91,6 @@ private:
     }
 
     std::vector<ContactEvent>& out_;
-    bool pairing_ = false;
-    std::map<Key, Held> held_;  // began touching in a pairing step
-    std::set<Key> ended_;       // stopped touching in a pairing step
 };
 
 PhysicsSystem::PhysicsSystem(Log& log, Vec2 gravity)
@@ -221,21 +124,20 @@ void PhysicsSystem::setGravity(Vec2 gravity) { world_->SetGravity(toB2(gravity))
 std::size_t PhysicsSystem::bodyCount() const { return static_cast<std::size_t>(world_->GetBodyCount()); }
 
 void PhysicsSystem::fixedStep(float dt) {
-    createdSinceStep_ = 0;
     pushMoved();
-    recorder_->beforeStep();
+    wakeHeldAtChanges();
     world_->Step(dt, velocityIterations, positionIterations);
-    recorder_->afterStep();
     pullPoses();
     pushCarried();
     deliverEvents();
+    holdResting();
 }
 
 // ---- bodies ---------------------------------------------------------------
 
 void PhysicsSystem::setEnabled(PhysicsBody& pb, bool enabled) {
-    // Switched off, the body drops its contacts.
-    if (!enabled) recorder_->forget(*pb.body);
+    layoutChanged();
+    pb.held = false;
     pb.body->SetEnabled(enabled);
     pb.enabled = enabled;
 }
@@ -257,7 +159,7 @@ PhysicsBody& PhysicsSystem::createBody(SceneObject& object, Rigidbody2D* rigidbo
     }
     def.userData.pointer = reinterpret_cast<std::uintptr_t>(&pb);
     pb.body = world_->CreateBody(&def);
-    ++createdSinceStep_;
+    layoutChanged();
     pb.index = bodies_.size();
     bodies_.push_back(std::move(record));
     placeBody(pb);
@@ -266,6 +168,7 @@ PhysicsBody& PhysicsSystem::createBody(SceneObject& object, Rigidbody2D* rigidbo
 }
 
 void PhysicsSystem::destroyBody(PhysicsBody& pb) {
+    layoutChanged();
     for (Collider2D* c : pb.colliders) {
         c->body_ = nullptr;
         c->fixture_ = nullptr;
@@ -277,7 +180,6 @@ void PhysicsSystem::destroyBody(PhysicsBody& pb) {
         rb->body_ = nullptr;
     }
     setMoving(pb, false);
-    recorder_->forget(*pb.body);
     world_->DestroyBody(pb.body);
     const std::size_t i = pb.index;
     if (i + 1 != bodies_.size()) {
@@ -315,20 +217,29 @@ bool PhysicsSystem::placeBody(PhysicsBody& pb) {
     pb.body->SetTransform(toB2(position), angle);
     pb.lastPosition = position;
     pb.lastAngle = angle;
-    // Bodies resting on a moved one (a character on a bobbing column) must notice.
+    // Carried along as it rests: nothing for Box2D to solve.
+    if (heldInPlace(pb)) return true;
+    movedNearHeld(pb);
+    pb.held = false;
     pb.body->SetAwake(true);
-    for (b2ContactEdge* edge = pb.body->GetContactList(); edge; edge = edge->next) edge->other->SetAwake(true);
+    // Bodies resting on a moved one (a crate on a moved platform) must
+    // notice, but not one held on it, which the engine carries along.
+    for (b2ContactEdge* edge = pb.body->GetContactList(); edge; edge = edge->next) {
+        const auto* other = reinterpret_cast<const PhysicsBody*>(edge->other->GetUserData().pointer);
+        if (other && other->heldOn == pb.object && heldInPlace(*other)) continue;
+        edge->other->SetAwake(true);
+    }
     return true;
 }
 
+bool PhysicsSystem::heldInPlace(const PhysicsBody& pb) {
+    if (!pb.held || pb.body->IsAwake()) return false;
+    const SceneObject& o = *pb.object;
+    return o.parent() == pb.heldOn && o.localPosition() == pb.heldLocalPosition &&
+           o.localRotation() == pb.heldLocalRotation;
+}
+
 void PhysicsSystem::withdrawTree(SceneObject& root) {
-    // Many trees made in one frame fall asleep together in the next (a level
-    // built at once): the new bodies are paired first (ContactRecorder), so
-    // that the removals do not each scan them all.
-    if (createdSinceStep_ > flushAfterCreated) {
-        recorder_->pairNow(*world_, velocityIterations, positionIterations);
-        createdSinceStep_ = 0;
-    }
     // Rigidbodies first: each takes the fixtures of its colliders with it.
     root.forEachInSubtree<Rigidbody2D>([&](Rigidbody2D& rb) {
         if (rb.body_) destroyBody(*rb.body_);
@@ -392,8 +303,8 @@ void PhysicsSystem::rigidbodyGone(Rigidbody2D& rb) {
 
 void PhysicsSystem::rigidbodyTypeChanged(Rigidbody2D& rb) {
     if (!rb.body_) return;
-    // A new type drops the body's contacts.
-    recorder_->forget(*rb.body_->body);
+    rb.body_->held = false;
+    layoutChanged();
     rb.body_->body->SetType(toB2(rb.bodyType_));
     rb.applyMass();
     setMoving(*rb.body_, rb.bodyType_ != BodyType::Static);
@@ -448,6 +359,7 @@ void PhysicsSystem::attach(Collider2D& c) {
 }
 
 void PhysicsSystem::addFixture(Collider2D& c, PhysicsBody& pb) {
+    layoutChanged();
     c.body_ = &pb;
     c.fixture_ = c.createFixture(pb);
     c.seenVersion_ = c.object().transformVersion();
@@ -459,13 +371,13 @@ void PhysicsSystem::addFixture(Collider2D& c, PhysicsBody& pb) {
 
 void PhysicsSystem::detach(Collider2D& c, bool keepOwnBodyDisabled) {
     if (!c.body_) return;
+    layoutChanged();
     PhysicsBody& pb = *c.body_;
     if (c.ownsBody_) {
         if (keepOwnBodyDisabled) setEnabled(pb, false);
         else destroyBody(pb);
         return;
     }
-    recorder_->forget(c.fixture_);
     pb.body->DestroyFixture(c.fixture_);
     std::erase(pb.colliders, &c);
     if (&c.object() != pb.object) --pb.parts;
@@ -514,6 +426,10 @@ void PhysicsSystem::pushMoved() {
             if (&co == pb.object && !c->reshapeNeeded_ && co.lossyScale() == c->placedScale_) continue;
             reshaped = c->reshape() || reshaped;
         }
+        if (reshaped) {
+            pb.held = false;  // a grown shape must be pushed out of what it rests on
+            layoutChanged();
+        }
         if (reshaped && pb.rigidbody) pb.rigidbody->applyMass();
         if (reshaped || pb.object->transformVersion() != pb.seenVersion) placeBody(pb);
     }
@@ -550,6 +466,190 @@ void PhysicsSystem::pushCarried() {
     for (PhysicsBody* pb : movers_)
         if (pb->enabled && !pb->object->destroyed() && pb->object->transformVersion() != pb->seenVersion)
             placeBody(*pb);
+}
+
+bool PhysicsSystem::restsOnCarrier(const PhysicsBody& pb) const {
+    const SceneObject* carrier = pb.object->parent();
+    if (!carrier) return false;
+    const b2Body& b = *pb.body;
+    // Box2D's own test for a body at rest (b2Island::Solve).
+    const b2Vec2 v = b.GetLinearVelocity();
+    const float w = b.GetAngularVelocity();
+    if (b2Dot(v, v) > b2_linearSleepTolerance * b2_linearSleepTolerance ||
+        w * w > b2_angularSleepTolerance * b2_angularSleepTolerance)
+        return false;
+    bool onCarrier = false;
+    for (const b2ContactEdge* edge = b.GetContactList(); edge; edge = edge->next) {
+        const b2Contact& c = *edge->contact;
+        if (!c.IsTouching() || c.GetFixtureA()->IsSensor() || c.GetFixtureB()->IsSensor()) continue;
+        // Pushed by something that moves on its own: Box2D must solve that.
+        if (edge->other->GetType() != b2_staticBody && edge->other->IsAwake()) return false;
+        const auto* other = reinterpret_cast<const PhysicsBody*>(edge->other->GetUserData().pointer);
+        if (!other || other->object != carrier) continue;
+        // Still sunk into it: Box2D's position solver has work left (its own
+        // test for a solved contact, b2ContactSolver::SolvePositionConstraints).
+        b2WorldManifold world;
+        c.GetWorldManifold(&world);
+        for (int i = 0; i < c.GetManifold()->pointCount; ++i)
+            if (world.separations[i] < -3.0f * b2_linearSlop) return false;
+        onCarrier = true;
+    }
+    return onCarrier;
+}
+
+namespace {
+
+// Box2D's default contact filter (b2ContactFilter::ShouldCollide).
+bool filtersCollide(const b2Fixture& a, const b2Fixture& b) {
+    const b2Filter& fa = a.GetFilterData();
+    const b2Filter& fb = b.GetFilterData();
+    if (fa.groupIndex == fb.groupIndex && fa.groupIndex != 0) return fa.groupIndex > 0;
+    return (fa.maskBits & fb.categoryBits) != 0 && (fa.categoryBits & fb.maskBits) != 0;
+}
+
+bool haveContact(const b2Body& body, const b2Fixture& own, int ownChild, const b2Fixture& other, int otherChild) {
+    for (const b2ContactEdge* edge = body.GetContactList(); edge; edge = edge->next) {
+        const b2Contact& c = *edge->contact;
+        if ((c.GetFixtureA() == &own && c.GetChildIndexA() == ownChild && c.GetFixtureB() == &other &&
+             c.GetChildIndexB() == otherChild) ||
+            (c.GetFixtureB() == &own && c.GetChildIndexB() == ownChild && c.GetFixtureA() == &other &&
+             c.GetChildIndexA() == otherChild))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PhysicsSystem::overlapChanged(const b2Fixture& own, int ownChild, const b2Transform& ownPose,
+                                   const b2Fixture& other, int otherChild, const b2Transform& otherPose,
+                                   bool touching) {
+    if (!filtersCollide(own, other)) return false;
+    b2AABB a, b;
+    own.GetShape()->ComputeAABB(&a, ownPose, ownChild);
+    other.GetShape()->ComputeAABB(&b, otherPose, otherChild);
+    const bool near = b2TestOverlap(a, b);
+    // A trigger touches when the shapes overlap (b2Contact::Update); for a
+    // solid collider near it is enough: Box2D then decides.
+    if (own.IsSensor() || other.IsSensor())
+        return touching != (near && b2TestOverlap(own.GetShape(), ownChild, other.GetShape(), otherChild, ownPose,
+                                                  otherPose));
+    return near || touching;
+}
+
+namespace {
+
+b2AABB boxOf(const b2Body& body) {
+    b2AABB box;
+    box.lowerBound.Set(b2_maxFloat, b2_maxFloat);
+    box.upperBound.Set(-b2_maxFloat, -b2_maxFloat);
+    for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext())
+        for (int child = 0; child < f->GetShape()->GetChildCount(); ++child) box.Combine(f->GetAABB(child));
+    return box;
+}
+
+bool within(const b2AABB& box, Vec2 low, Vec2 high) {
+    return box.lowerBound.x >= low.x && box.lowerBound.y >= low.y && box.upperBound.x <= high.x &&
+           box.upperBound.y <= high.y;
+}
+
+bool meets(const b2AABB& box, Vec2 low, Vec2 high) {
+    return box.lowerBound.x <= high.x && box.lowerBound.y <= high.y && box.upperBound.x >= low.x &&
+           box.upperBound.y >= low.y;
+}
+
+// How far around a held body colliders are looked up at once.
+constexpr float nearMargin = 0.5f;
+
+}  // namespace
+
+void PhysicsSystem::movedNearHeld(const PhysicsBody& moved) {
+    for (const PhysicsBody* pb : movers_) {
+        if (!pb->held || pb->nearEpoch != layoutEpoch_ || pb == &moved || moved.object == pb->heldOn) continue;
+        if (moved.body->GetFixtureList() && meets(boxOf(*moved.body), pb->nearLow, pb->nearHigh)) {
+            layoutChanged();
+            return;
+        }
+    }
+}
+
+bool PhysicsSystem::surroundingsChanged(PhysicsBody& held) {
+    const b2Body& h = *held.body;
+    const b2Transform& pose = h.GetTransform();
+    // What its contacts show and no longer holds (the one with the carrier
+    // stays as it is).
+    for (const b2ContactEdge* edge = h.GetContactList(); edge; edge = edge->next) {
+        const auto* other = reinterpret_cast<const PhysicsBody*>(edge->other->GetUserData().pointer);
+        if (other && other->object == held.heldOn) continue;
+        const b2Contact& c = *edge->contact;
+        const bool ownIsA = c.GetFixtureA()->GetBody() == &h;
+        const b2Fixture& own = ownIsA ? *c.GetFixtureA() : *c.GetFixtureB();
+        const b2Fixture& theirs = ownIsA ? *c.GetFixtureB() : *c.GetFixtureA();
+        const int ownChild = ownIsA ? c.GetChildIndexA() : c.GetChildIndexB();
+        const int theirChild = ownIsA ? c.GetChildIndexB() : c.GetChildIndexA();
+        if (overlapChanged(own, ownChild, pose, theirs, theirChild, edge->other->GetTransform(), c.IsTouching()))
+            return true;
+    }
+    // What it has come to overlap with no contact yet (Box2D makes one in
+    // the step, and would look at it at once if the body were awake). Its
+    // fixtures' boxes are where they were last put (SetTransform) or swept
+    // (a step): never less than where they are.
+    for (PhysicsBody* pb : movers_) {
+        // Moved by Box2D in the last step.
+        if (pb == &held || !pb->body->IsAwake() || !pb->body->GetFixtureList() || held.nearEpoch != layoutEpoch_)
+            continue;
+        if (meets(boxOf(*pb->body), held.nearLow, held.nearHigh)) layoutChanged();
+    }
+    const b2AABB box = boxOf(h);
+    if (held.nearEpoch != layoutEpoch_ || !within(box, held.nearLow, held.nearHigh)) {
+        struct Query : b2QueryCallback {
+            PhysicsBody* held = nullptr;
+            bool ReportFixture(b2Fixture* fixture) override {
+                b2Body* body = fixture->GetBody();
+                const auto* other = reinterpret_cast<const PhysicsBody*>(body->GetUserData().pointer);
+                if (body != held->body && !(other && other->object == held->heldOn)) held->near.push_back(fixture);
+                return true;
+            }
+        } query;
+        query.held = &held;
+        held.near.clear();
+        b2AABB around = box;
+        around.lowerBound -= b2Vec2(nearMargin, nearMargin);
+        around.upperBound += b2Vec2(nearMargin, nearMargin);
+        world_->QueryAABB(&query, around);
+        held.nearLow = fromB2(around.lowerBound);
+        held.nearHigh = fromB2(around.upperBound);
+        held.nearEpoch = layoutEpoch_;
+    }
+    for (const b2Fixture* theirs : held.near)
+        for (const b2Fixture* own = h.GetFixtureList(); own; own = own->GetNext())
+            for (int ownChild = 0; ownChild < own->GetShape()->GetChildCount(); ++ownChild)
+                for (int child = 0; child < theirs->GetShape()->GetChildCount(); ++child)
+                    if (!haveContact(h, *own, ownChild, *theirs, child) &&
+                        overlapChanged(*own, ownChild, pose, *theirs, child, theirs->GetBody()->GetTransform(), false))
+                        return true;
+    return false;
+}
+
+void PhysicsSystem::wakeHeldAtChanges() {
+    for (PhysicsBody* pb : movers_)
+        if (pb->held && pb->enabled && !pb->body->IsAwake() && surroundingsChanged(*pb)) pb->body->SetAwake(true);
+}
+
+void PhysicsSystem::holdResting() {
+    for (PhysicsBody* pb : movers_) {
+        if (!pb->body->IsAwake()) continue;
+        pb->held = false;
+        if (!pb->enabled || !pb->rigidbody || pb->rigidbody->bodyType() != BodyType::Dynamic ||
+            pb->object->destroyed() || !restsOnCarrier(*pb))
+            continue;
+        // Asleep, Box2D leaves it and its contacts as they are (a velocity set wakes it).
+        pb->body->SetAwake(false);
+        pb->held = true;
+        pb->heldOn = pb->object->parent();
+        pb->heldLocalPosition = pb->object->localPosition();
+        pb->heldLocalRotation = pb->object->localRotation();
+    }
 }
 
 void PhysicsSystem::deliverEvents() {

@@ -11,6 +11,24 @@
 //
 // Rigidbody2D and Collider2D components create and release their bodies and
 // fixtures through this system; game code never sees a Box2D type.
+//
+// Carried bodies. A dynamic body whose object is a child of another object
+// (its carrier: the character on the column it landed on) goes where the
+// carrier takes it: each step the engine places it there, whatever Box2D
+// made of it. Once it rests on its carrier's body (a touching solid contact
+// between the two, no other awake body touching it, and below Box2D's own
+// sleep speeds) it is held asleep: Box2D no longer solves that resting
+// contact every step only to have the pose overwritten. Held, it is placed
+// with its carrier without being woken, and the carrier's moves do not wake
+// it. Its contacts stay as they were: the one with the carrier keeps
+// touching (Collider2D::isTouching stays true, and no new collision begins
+// when it takes off), and its velocity reads zero. Anything else wakes it
+// and it is solved as before until it rests again: a velocity or gravity
+// set on it, a move relative to its carrier, a new parent, a new shape or
+// body type, its object switched off, an awake body running into it, or,
+// checked before every step since Box2D looks at no contact of a sleeping
+// body, a trigger it now overlaps or no longer overlaps (a pickup the
+// column carries it into) or any other body's collider come near it.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +42,9 @@
 #include "core/kernel/ref.h"
 
 class b2Body;
+class b2Fixture;
 class b2World;
+struct b2Transform;
 
 namespace core {
 
@@ -48,6 +68,19 @@ struct PhysicsBody {
     bool moving = false;                 // dynamic or kinematic: listed in movers_
     bool enabled = true;                 // mirrors b2Body::IsEnabled without touching it
     bool shapesDirty = false;            // a collider's settings changed its shape
+    // Held asleep on its carrier (see "Carried bodies" above): the carrier,
+    // and the object's pose relative to it when it was held.
+    bool held = false;
+    const SceneObject* heldOn = nullptr;
+    Vec3 heldLocalPosition{};
+    float heldLocalRotation = 0;
+    // The colliders of other bodies in a box around a held body, as the
+    // broad-phase found them: what it may come to overlap while nothing is
+    // made, removed, reshaped or moved into the box (`nearEpoch` then
+    // matches the system's layout epoch) and it stays inside.
+    std::vector<const b2Fixture*> near;
+    Vec2 nearLow{}, nearHigh{};
+    std::uint64_t nearEpoch = 0;
 };
 
 class PhysicsSystem : public EngineSystem {
@@ -71,6 +104,20 @@ public:
 
     Vec2 gravity() const;
     void setGravity(Vec2 gravity);
+    // True while `body` is held asleep on its carrier and its object has not
+    // moved relative to it: placing it now keeps it asleep, and so does
+    // placing its carrier. For the bench's world recorder, which must do
+    // what the engine does.
+    static bool heldInPlace(const PhysicsBody& body);
+    // Whether a held body's fixture `own` (child `ownChild`, at `ownPose`)
+    // and another body's fixture `other` (at `otherPose`) are in a state
+    // their contact (`touching`: it exists and touches) does not show, so
+    // that the held body must wake for Box2D to see it: a trigger entered
+    // or left, or a solid collider whose box reaches it. Both must be able
+    // to collide (their filters). Also for the bench's world recorder.
+    static bool overlapChanged(const b2Fixture& own, int ownChild, const b2Transform& ownPose, const b2Fixture& other,
+                               int otherChild, const b2Transform& otherPose, bool touching);
+
     // Bodies in the world, disabled ones (of inactive objects) included.
     std::size_t bodyCount() const;
     // Fills `out` with the object of every enabled dynamic body (a
@@ -118,6 +165,14 @@ private:
     void pullPoses();
     void pushCarried();
     void deliverEvents();
+    void holdResting();
+    void wakeHeldAtChanges();
+    bool surroundingsChanged(PhysicsBody& held);
+    // Something was made, removed or reshaped, or moved near a held body:
+    // the colliders found near held bodies must be looked up again.
+    void layoutChanged() { ++layoutEpoch_; }
+    void movedNearHeld(const PhysicsBody& body);
+    bool restsOnCarrier(const PhysicsBody& body) const;
     void deliverCollision(Collider2D& own, Collider2D& other, const ContactEvent& event, bool ownIsA);
     void deliverTrigger(Collider2D& own, Collider2D& other);
 
@@ -129,9 +184,7 @@ private:
     std::vector<ContactEvent> pending_;
     std::vector<Collider2D*> reattach_;  // scratch of pushMoved
     std::vector<std::pair<int, PhysicsBody*>> pullOrder_;  // scratch of pullPoses
-    // Bodies made since the last step: Box2D keeps each in a buffer that
-    // every removal scans, so removing many fresh ones pairs them first.
-    std::size_t createdSinceStep_ = 0;
+    std::uint64_t layoutEpoch_ = 1;
 };
 
 }  // namespace core
