@@ -40,8 +40,23 @@ std::shared_ptr<Sprite> Sprite::fromPngBytes(std::string bytes, std::string labe
 
 const Image& Sprite::image() const {
     if (waitsForDecode()) decodeNow();
+    if (released_) {
+        // Asked again for pixels let go after upload: the file decoded before
+        // did so, and would again (short of memory: then it says so).
+        std::lock_guard lock(decoding_);
+        try {
+            PngLoadResult r = core::decodePng(pending_, pendingLabel_);
+            if (r.ok()) image_ = std::move(r.image);
+            else decodeError_ = std::move(r.error);
+        } catch (const std::bad_alloc&) {
+            decodeError_ = pendingLabel_ + ": cannot be decoded: out of memory";
+        }
+        released_ = false;
+    }
     return image_;
 }
+
+bool Sprite::holdsPixels() const { return !waitsForDecode() && !released_ && !image_.empty(); }
 
 void Sprite::decodeNow() const {
     std::lock_guard lock(decoding_);
@@ -58,7 +73,8 @@ void Sprite::decodeNow() const {
     } catch (const std::exception& e) {
         decodeError_ = pendingLabel_ + ": cannot be decoded: " + e.what();
     }
-    std::string().swap(pending_);
+    // The file stays for decoding again once the pixels are let go after upload.
+    if (!decodeError_.empty()) std::string().swap(pending_);
     pendingDecode_.store(false, std::memory_order_release);
 }
 
@@ -108,6 +124,12 @@ std::shared_ptr<Texture> Sprite::texture(RenderDevice& device) const {
     if (pixels.empty()) return nullptr;
     texture_ = device.createTexture(pixels);
     refused_ = !texture_;
+    // A window's device draws from the texture alone; the file can give the
+    // pixels again should another device or a reader want them.
+    if (texture_ && !device.offscreen() && !pending_.empty()) {
+        image_ = Image();
+        released_ = true;
+    }
     return texture_;
 }
 
