@@ -6,6 +6,10 @@
 #include <new>
 #include <system_error>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "core/data/data_files.h"
@@ -78,6 +82,18 @@ void Sprite::decodeNow() const {
     pendingDecode_.store(false, std::memory_order_release);
 }
 
+namespace {
+// Cores this process may run on: a process held to fewer than the machine
+// has (taskset, a container's share) gains nothing from more threads.
+unsigned usableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+}  // namespace
+
 void SpriteDecoder::start(std::vector<const Sprite*> sprites) {
     constexpr unsigned maxThreads = 7;
     std::erase_if(sprites, [](const Sprite* s) { return !s || !s->waitsForDecode(); });
@@ -86,7 +102,7 @@ void SpriteDecoder::start(std::vector<const Sprite*> sprites) {
         return std::int64_t{a->width_} * a->height_ > std::int64_t{b->width_} * b->height_;
     });
     sprites_ = std::move(sprites);
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = usableCores();
     const std::size_t count = std::min<std::size_t>({maxThreads, cores > 1 ? cores - 1 : 0, sprites_.size()});
     for (std::size_t i = 0; i < count; ++i) {
         try {
