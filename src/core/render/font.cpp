@@ -119,15 +119,22 @@ std::shared_ptr<Font> Font::loadChain(DataFiles* files, const std::string& prefe
         if (ttf) font->faces_.push_back({preferredLabel, ttf, probeSize});
     }
 
+    // The fallbacks are opened only once a glyph asks for one (a system CJK
+    // face alone takes megabytes to open); until a face is open at all, in
+    // turn, so that the chain has a first face whenever any will load.
     std::vector<std::string> candidates;
     if (!preferredPath.empty()) candidates.push_back(preferredLabel);
     for (const auto& path : fallbacks) {
         candidates.push_back(path);
         const bool seen = std::any_of(font->faces_.begin(), font->faces_.end(),
-                                      [&](const Face& f) { return f.path == path; });
+                                      [&](const Face& f) { return f.path == path; }) ||
+                          std::find(font->unopened_.begin(), font->unopened_.end(), path) != font->unopened_.end();
         if (seen) continue;
-        TTF_Font* ttf = TTF_OpenFont(path.c_str(), probeSize);
-        if (ttf) font->faces_.push_back({path, ttf, probeSize});
+        if (font->faces_.empty()) {
+            if (TTF_Font* ttf = TTF_OpenFont(path.c_str(), probeSize)) font->faces_.push_back({path, ttf, probeSize});
+        } else {
+            font->unopened_.push_back(path);
+        }
     }
 
     if (font->faces_.empty()) {
@@ -155,6 +162,16 @@ int Font::faceIndexFor(char32_t codePoint) const {
     for (std::size_t i = 0; i < faces_.size(); ++i) {
         if (TTF_GlyphIsProvided32(faces_[i].ttf, codePoint)) return static_cast<int>(i);
     }
+    // None of the open faces has it: the next fallbacks are opened, in turn,
+    // until one has it (a file that no longer loads is passed over).
+    while (!unopened_.empty()) {
+        const std::string path = unopened_.front();
+        unopened_.erase(unopened_.begin());
+        TTF_Font* ttf = TTF_OpenFont(path.c_str(), probeSize);
+        if (!ttf) continue;
+        faces_.push_back({path, ttf, probeSize});
+        if (TTF_GlyphIsProvided32(ttf, codePoint)) return static_cast<int>(faces_.size() - 1);
+    }
     return faces_.empty() ? -1 : 0;
 }
 
@@ -164,8 +181,8 @@ std::string Font::faceFor(char32_t codePoint) const {
 }
 
 bool Font::providesGlyph(char32_t codePoint) const {
-    return std::any_of(faces_.begin(), faces_.end(),
-                       [&](const Face& f) { return TTF_GlyphIsProvided32(f.ttf, codePoint) != 0; });
+    const int index = faceIndexFor(codePoint);
+    return index >= 0 && TTF_GlyphIsProvided32(faces_[static_cast<std::size_t>(index)].ttf, codePoint) != 0;
 }
 
 TTF_Font* Font::sized(int face, int pixelSize) {

@@ -44,7 +44,8 @@ public:
     Font& operator=(const Font&) = delete;
 
     bool empty() const { return faces_.empty(); }
-    // Files of the loaded faces, primary first.
+    // Files of the faces opened so far, primary first (a fallback opens
+    // when a glyph first needs it).
     std::vector<std::string> facePaths() const;
     // The file whose glyph is used for `codePoint` (the primary face when no
     // face has one, which then draws its missing-glyph box); empty when the
@@ -92,7 +93,10 @@ private:
 
     TtfLibrary library_;  // declared first: closes after every face
     Log* log_;
-    std::vector<Face> faces_;
+    // Open faces, in the chain's order; the fallbacks after them are opened
+    // when a glyph first needs them (looking a glyph up may open one).
+    mutable std::vector<Face> faces_;
+    mutable std::vector<std::string> unopened_;
 };
 
 }  // namespace core

@@ -31,6 +31,7 @@ struct RenderSystem::Impl {
     std::size_t parked = 0;                 // registered, asleep with their trees
     std::size_t decodedUpTo = 0;            // asset count when no sprite was left to decode
     std::size_t gatheredAt = 0;             // asset count when waiting sprites were last decoded together
+    std::uint64_t presented = 0;            // frames presented on a window
     std::uint64_t nextSequence = 1;
     std::vector<Camera*> passCameras;  // reused each frame: no allocation per frame
     std::vector<DrawItem> items;
@@ -54,6 +55,8 @@ RenderSystem::~RenderSystem() {
 }
 
 void RenderSystem::addOverlay(Overlay overlay) { overlays_.push_back(std::move(overlay)); }
+
+void RenderSystem::addPictureLister(PictureLister lister) { pictureListers_.push_back(std::move(lister)); }
 
 void RenderSystem::addCamera(Camera& camera) {
     if (std::find(impl_->cameras.begin(), impl_->cameras.end(), &camera) == impl_->cameras.end())
@@ -135,6 +138,12 @@ void RenderSystem::drawFrame() {
     SpriteDecoder decoder;  // done by the end of the frame
     decodeWaitingSprites(decoder);
     RenderDevice& d = *device_;
+    // A window's device keeps its own copy of the pixels: each picture goes
+    // up as soon as it is decoded, in the order the helpers take them, and
+    // its decoded copy goes with it, so that no more than a few are ever
+    // held decoded at once (out-of-view ones included).
+    if (!d.offscreen())
+        for (const Sprite* sprite : decoder.sprites()) sprite->texture(d);
     d.setClip(std::nullopt);
     const Camera* main = mainCamera();
     d.clear(main ? main->backgroundColor : Color{0, 0, 0, 1});
@@ -174,30 +183,40 @@ void RenderSystem::render() {
     if (device_->offscreen()) return;
     device_->present();
     // Pictures decode when first drawn; on a window, one still waiting is
-    // decoded after each frame, so that none is left to stall the frame
-    // that first shows it (a panel appearing at game over). Once none is
-    // left, the cache is not looked at again until it holds more assets.
+    // decoded and uploaded after each frame but the first (whose start the
+    // player waits on), so that none is left to stall the frame that first
+    // shows it (a panel appearing at game over). Once none is left, the
+    // cache is not looked at again until it holds more assets.
+    if (impl_->presented++ == 0) return;
     Assets& assets = engine_.assets();
     if (assets.loadedCount() == impl_->decodedUpTo) return;
     bool decoded = false;
-    assets.visitLoaded<Sprite>([&](const Sprite& sprite) { return decoded = sprite.decodePending(); });
+    assets.visitLoaded<Sprite>([&](const Sprite& sprite) {
+        decoded = sprite.decodePending();
+        if (decoded) sprite.texture(*device_);
+        return decoded;
+    });
     if (!decoded) impl_->decodedUpTo = assets.loadedCount();
 }
 
 // Pictures decode when first drawn: the first frame of a scene would decode
-// its many one after another. Whenever the asset cache has grown, the
-// sprites still waiting are decoded on helper threads while the frame is
-// drawn, each by whichever thread comes to it first.
+// its many one after another. Whenever the asset cache has grown (a scene
+// loaded), the sprites still waiting that this frame's renderers and
+// overlays show are decoded on helper threads while the frame is drawn,
+// each by whichever thread comes to it first. Those the scene names but
+// does not show yet (a hidden panel) are left for the frames after.
 void RenderSystem::decodeWaitingSprites(SpriteDecoder& decoder) {
     Assets& assets = engine_.assets();
     if (assets.loadedCount() == impl_->gatheredAt) return;
     impl_->gatheredAt = assets.loadedCount();
-    std::vector<const Sprite*> waiting;
-    assets.visitLoaded<Sprite>([&](const Sprite& sprite) {
-        if (sprite.waitsForDecode()) waiting.push_back(&sprite);
-        return false;
-    });
-    if (waiting.size() > 1) decoder.start(std::move(waiting));
+    std::vector<const Sprite*> shown;
+    for (const WorldRenderer* r : impl_->renderers)
+        if (const Sprite* p = r->picture(); p && r->visible()) shown.push_back(p);
+    for (const PictureLister& lister : pictureListers_) lister(shown);
+    std::erase_if(shown, [](const Sprite* s) { return !s->waitsForDecode(); });
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    if (shown.size() > 1) decoder.start(std::move(shown));
 }
 
 std::string RenderSystem::screenshot(const std::string& path) {

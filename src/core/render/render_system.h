@@ -21,6 +21,7 @@
 namespace core {
 
 class Camera;
+class Sprite;
 class SpriteDecoder;
 class WorldRenderer;
 
@@ -35,6 +36,10 @@ public:
 
     using Overlay = std::function<void(RenderDevice&)>;
     void addOverlay(Overlay overlay);
+    // Adds to a list the pictures an overlay is to draw, so that the frame
+    // that first shows them has them decoded beforehand with the world's.
+    using PictureLister = std::function<void(std::vector<const Sprite*>&)>;
+    void addPictureLister(PictureLister lister);
 
     void render() override;
     // Renders one frame now (whatever the engine's rendering flag) and writes it as PNG.
@@ -81,6 +86,7 @@ private:
     Engine& engine_;
     std::unique_ptr<RenderDevice> device_;
     std::vector<Overlay> overlays_;
+    std::vector<PictureLister> pictureListers_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -6,6 +6,10 @@
 #include <new>
 #include <system_error>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "core/data/data_files.h"
@@ -40,8 +44,23 @@ std::shared_ptr<Sprite> Sprite::fromPngBytes(std::string bytes, std::string labe
 
 const Image& Sprite::image() const {
     if (waitsForDecode()) decodeNow();
+    if (released_) {
+        // Asked again for pixels let go after upload: the file decoded before
+        // did so, and would again (short of memory: then it says so).
+        std::lock_guard lock(decoding_);
+        try {
+            PngLoadResult r = core::decodePng(pending_, pendingLabel_);
+            if (r.ok()) image_ = std::move(r.image);
+            else decodeError_ = std::move(r.error);
+        } catch (const std::bad_alloc&) {
+            decodeError_ = pendingLabel_ + ": cannot be decoded: out of memory";
+        }
+        released_ = false;
+    }
     return image_;
 }
+
+bool Sprite::holdsPixels() const { return !waitsForDecode() && !released_ && !image_.empty(); }
 
 void Sprite::decodeNow() const {
     std::lock_guard lock(decoding_);
@@ -58,9 +77,22 @@ void Sprite::decodeNow() const {
     } catch (const std::exception& e) {
         decodeError_ = pendingLabel_ + ": cannot be decoded: " + e.what();
     }
-    std::string().swap(pending_);
+    // The file stays for decoding again once the pixels are let go after upload.
+    if (!decodeError_.empty()) std::string().swap(pending_);
     pendingDecode_.store(false, std::memory_order_release);
 }
+
+namespace {
+// Cores this process may run on: a process held to fewer than the machine
+// has (taskset, a container's share) gains nothing from more threads.
+unsigned usableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
+}
+}  // namespace
 
 void SpriteDecoder::start(std::vector<const Sprite*> sprites) {
     constexpr unsigned maxThreads = 7;
@@ -70,7 +102,7 @@ void SpriteDecoder::start(std::vector<const Sprite*> sprites) {
         return std::int64_t{a->width_} * a->height_ > std::int64_t{b->width_} * b->height_;
     });
     sprites_ = std::move(sprites);
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = usableCores();
     const std::size_t count = std::min<std::size_t>({maxThreads, cores > 1 ? cores - 1 : 0, sprites_.size()});
     for (std::size_t i = 0; i < count; ++i) {
         try {
@@ -108,6 +140,12 @@ std::shared_ptr<Texture> Sprite::texture(RenderDevice& device) const {
     if (pixels.empty()) return nullptr;
     texture_ = device.createTexture(pixels);
     refused_ = !texture_;
+    // A window's device draws from the texture alone; the file can give the
+    // pixels again should another device or a reader want them.
+    if (texture_ && !device.offscreen() && !pending_.empty()) {
+        image_ = Image();
+        released_ = true;
+    }
     return texture_;
 }
 

@@ -13,6 +13,13 @@
 // run shows none, so decoding them all at load would only delay the start.
 // The frame that first draws them has them decoded on helper threads meanwhile
 // (SpriteDecoder below).
+//
+// A window's device draws from its own copy of the pixels (the texture), so
+// a sprite read from a file lets its decoded pixels go once uploaded to one
+// and keeps only the file: image() decodes them again should anything ask
+// (a second device, a read of the pixels). An offscreen device draws from
+// the pixels themselves, and a sprite made from an Image has no file to go
+// back to: both keep them.
 #pragma once
 
 #include <atomic>
@@ -52,6 +59,9 @@ public:
     // The pixels, decoded now if the sprite waits on its file; empty when that
     // file could not be decoded (`decodeError` says why).
     const Image& image() const;
+    // Whether the decoded pixels are held in memory now (false while waiting
+    // on the file, and once let go after upload to a window's device).
+    bool holdsPixels() const;
     // Why the sprite's file could not be decoded, naming it; empty otherwise,
     // and always empty before the first use.
     const std::string& decodeError() const { return decodeError_; }
@@ -71,7 +81,8 @@ public:
     // The texture on `device`, uploaded on first use. Null when the image is
     // empty, its file cannot be decoded or a device refused it; a refused or
     // undecodable image is not offered again, so the device logs it once
-    // rather than every frame.
+    // rather than every frame. Uploaded to a window's device, a sprite read
+    // from a file lets its decoded pixels go.
     std::shared_ptr<Texture> texture(RenderDevice& device) const;
 
 private:
@@ -83,8 +94,9 @@ private:
     int width_;
     int height_;
     float pixelsPerUnit_;
-    // The PNG still to decode, and the file it came from; cleared once
-    // decoded (or tried), unused for sprites made from an Image. A
+    // The PNG still to decode, and the file it came from; kept once decoded
+    // (the pixels can be let go and decoded again), cleared when it could not
+    // be; unused for sprites made from an Image. A
     // SpriteDecoder's thread may decode it while the sprite's own thread
     // draws: the decoding, and what it fills in, is under the mutex, and the
     // flag is cleared (released) only after.
@@ -93,6 +105,8 @@ private:
     mutable std::atomic<bool> pendingDecode_{false};
     mutable std::mutex decoding_;
     mutable std::string decodeError_;
+    // The pixels were let go after upload; image() decodes pending_ again.
+    mutable bool released_ = false;
     mutable std::shared_ptr<Texture> texture_;
     mutable bool refused_ = false;
 };
@@ -117,6 +131,8 @@ public:
     void start(std::vector<const Sprite*> sprites);
     // Waits until every listed sprite is decoded.
     void finish();
+    // The sprites it was started on (those that were waiting).
+    const std::vector<const Sprite*>& sprites() const { return sprites_; }
 
 private:
     std::vector<const Sprite*> sprites_;

@@ -72,6 +72,7 @@ public:
     int sortingOrder() const override { return orderInLayer; }
     bool visible() const override;
     void draw(RenderDevice& device, const CameraView& view) override;
+    const Sprite* picture() const override { return sprite.get(); }
 
     // AnimatedAlpha: the alpha of `color`.
     float animatedAlpha() const override { return color.a; }

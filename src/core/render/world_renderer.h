@@ -21,6 +21,7 @@ class Engine;
 class RenderDevice;
 class RenderSystem;
 class SceneObject;
+class Sprite;
 struct CameraView;
 
 class WorldRenderer {
@@ -38,6 +39,9 @@ public:
     virtual bool visible() const = 0;
     // Draws in the output pixels of `view`. Called only for renderers whose bounds the view overlaps.
     virtual void draw(RenderDevice& device, const CameraView& view) = 0;
+    // The picture it draws, if any: the frame that first shows it has it
+    // decoded beforehand, on helper threads beside the others.
+    virtual const Sprite* picture() const { return nullptr; }
 
     bool registered() const { return system_ != nullptr; }
 

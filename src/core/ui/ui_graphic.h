@@ -12,6 +12,7 @@
 namespace core {
 
 class RenderDevice;
+class Sprite;
 class UiSystem;
 
 struct UiDrawContext {
@@ -26,6 +27,9 @@ public:
     virtual ~UiGraphic() = default;
     // Draws the element; called only while the component is enabled on an active object.
     virtual void drawUi(RenderDevice& device, const UiDrawContext& context) = 0;
+    // The picture it draws, if any, for the frame that first shows it to
+    // have decoded beforehand.
+    virtual const Sprite* picture() const { return nullptr; }
 };
 
 }  // namespace core

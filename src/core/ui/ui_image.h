@@ -73,6 +73,7 @@ public:
     void setAnimatedAlpha(float alpha) override { color.a = alpha; }
 
     void drawUi(RenderDevice& device, const UiDrawContext& context) override;
+    const Sprite* picture() const override { return texture_ ? nullptr : sprite.get(); }
 
 private:
     void drawShape(RenderDevice& device, const UiDrawContext& context, Color tint);

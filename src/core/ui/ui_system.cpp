@@ -237,7 +237,18 @@ std::shared_ptr<Font> UiSystem::font(const std::string& file) {
 void UiSystem::hookRenderer() {
     if (renderer_) return;
     renderer_ = engine_.system<RenderSystem>();
-    if (renderer_) renderer_->addOverlay([this](RenderDevice& device) { draw(device); });
+    if (!renderer_) return;
+    renderer_->addOverlay([this](RenderDevice& device) { draw(device); });
+    renderer_->addPictureLister([this](std::vector<const Sprite*>& out) {
+        std::vector<Element> shown;
+        elements(shown);
+        for (const Element& e : shown)
+            for (const auto& component : e.object->components()) {
+                if (!component->enabled()) continue;
+                if (auto* graphic = dynamic_cast<const UiGraphic*>(component.get()))
+                    if (const Sprite* p = graphic->picture()) out.push_back(p);
+            }
+    });
 }
 
 void UiSystem::beginFrame() {

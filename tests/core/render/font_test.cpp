@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/render/render_device.h"
 #include "render_test_support.h"
@@ -53,6 +54,21 @@ TEST(Font, LatinGameFontBorrowsChineseGlyphsFromTheSystemFont) {
     const Vec2 mixed = font->measure("Score 分数", 20);
     EXPECT_GT(mixed.x, latin.x + 2 * 20 * 0.9f) << "two CJK glyphs about one em each";
     EXPECT_LT(mixed.y, latin.y * 1.6f);
+}
+
+// The fallbacks open only when a glyph needs one, in the chain's order: a
+// game font that has every glyph the game shows never opens a system face.
+TEST(Font, FallbacksOpenOnlyWhenAGlyphNeedsThem) {
+    testing::QuietLog log;
+    auto font = Font::load(testing::latinFontPath, log, {"/missing/first.ttf", testing::cjkFontPath, testing::latinFontPath});
+    EXPECT_EQ(font->facePaths(), (std::vector<std::string>{testing::latinFontPath}));
+    EXPECT_EQ(font->measure("Score", 20).x > 0, true);
+    EXPECT_EQ(font->facePaths().size(), 1u) << "Latin text needs no fallback";
+    EXPECT_EQ(font->faceFor(U'分'), testing::cjkFontPath) << "the missing file passed over";
+    EXPECT_EQ(font->facePaths(), (std::vector<std::string>{testing::latinFontPath, testing::cjkFontPath}));
+    EXPECT_FALSE(font->providesGlyph(U'\U0010FFFD')) << "in no face: every one tried";
+    EXPECT_EQ(font->faceFor(U'\U0010FFFD'), testing::latinFontPath) << "the primary face draws its box";
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
 }
 
 TEST(Font, NoFontAtAllDrawsNothingAndSaysSoOnce) {
