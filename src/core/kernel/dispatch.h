@@ -33,8 +33,9 @@ struct LastReceiver {
 // included. An inactive object has no receivers. With RequireReceiver,
 // finding none logs one error; a refused argument or an operation's
 // exception is logged for that receiver and the others are still called.
-// Returns whether any component answered. The engine's message observer sees
-// every message first.
+// Returns whether any component answered. The engine's message watchers hear
+// of every message (Engine::addMessageObserver): after the frame's steps, or
+// at once outside them.
 bool deliverMessage(SceneObject& target, const MessageName& message, const Value& arg, SendMode mode);
 
 }  // namespace core

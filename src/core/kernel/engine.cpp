@@ -98,6 +98,36 @@ void Engine::removeMessageObserver(MessageObserverToken token) {
     watched_ = !observers_.empty();
 }
 
+void Engine::noteMessage(SceneObject& target, std::string_view message, const Value& arg) {
+    if (!loggingFrame_ || tellingObservers_ > 0) {
+        tellObservers(target, message, arg);
+        return;
+    }
+    if (logged_ == messageLog_.size()) {
+        messageLog_.push_back({&target, std::string(message), arg});
+    } else {
+        LoggedMessage& entry = messageLog_[logged_];
+        entry.target = &target;
+        entry.message.assign(message);
+        entry.arg = arg;
+    }
+    ++logged_;
+}
+
+void Engine::readMessageLog() {
+    loggingFrame_ = false;
+    // What a watcher sends meanwhile is told at once, so the log stays as it is.
+    for (std::size_t i = 0; i < logged_ && watched_; ++i) {
+        const LoggedMessage& m = messageLog_[i];
+        try {
+            tellObservers(*m.target, m.message, m.arg);
+        } catch (const std::exception& e) {
+            log_.error(fmt::format("A watcher of message {} to \"{}\" failed: {}", m.message, m.target->name(), e.what()));
+        }
+    }
+    logged_ = 0;
+}
+
 void Engine::tellObservers(SceneObject& target, std::string_view message, const Value& arg) {
     // Watchers removed while told leave once the outermost telling ends
     // (a watcher may send a message of its own), even if one of them throws.
@@ -212,6 +242,14 @@ void Engine::setApplicationFocus(bool focused) {
 }
 
 void Engine::frame(double realSeconds) {
+    // A frame that a failure ends early still has its log read, its objects all still there.
+    struct LogReader {
+        Engine& engine;
+        ~LogReader() {
+            if (engine.loggingFrame_) engine.readMessageLog();
+        }
+    } logReader{*this};
+    loggingFrame_ = true;
     time_.beginFrame(realSeconds);
     input_.beginFrame();
     for (auto& s : systems_) s.system->beginFrame();
@@ -230,6 +268,8 @@ void Engine::frame(double realSeconds) {
     for (auto& s : systems_) s.system->lateStep(time_.deltaTime());
     if (render_)
         for (auto& s : systems_) s.system->render();
+    // Before the removals: every object the log names is still there.
+    readMessageLog();
 
     scene_.flushDestroyed();
     for (auto& s : systems_) s.system->endFrame();
