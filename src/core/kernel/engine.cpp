@@ -40,6 +40,7 @@ Engine::Engine(EngineConfig config)
       fixedFrameTime_(config.fixedFrameTime),
       render_(config.render) {
     if (!config.logToStderr) log_.setSink({});
+    files_->nameCopiesAfter(std::move(config.appFolderName));
     applyProjectInput();
 }
 

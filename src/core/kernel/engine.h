@@ -62,6 +62,9 @@ struct EngineConfig {
     // What the host's messages may reach (see core/host/host_bridge.h);
     // nothing unless the game names it. The list must outlive the engine.
     std::span<const HostOperation> hostOperations;
+    // The app's name as a folder name, for the temporary folders the engine
+    // makes (see DataFiles::nameCopiesAfter); none unless the game gives it.
+    std::string appFolderName;
     double fixedFrameTime = 1.0 / 60.0;    // the frame time of step()
     bool render = false;                   // run render systems every frame
     bool logToStderr = true;
