@@ -15,7 +15,7 @@
 #include "core/kernel/scene_object.h"
 #include "core/kernel/assets.h"
 #include "core/kernel/component_types.h"
-#include "core/kernel/scene_loader.h"
+#include "core/kernel/internal/scene_loader.h"
 #include "core/kernel/scene_manager.h"
 #include "core/kernel/templates.h"
 

@@ -1,4 +1,4 @@
-#include "core/kernel/scene_loader.h"
+#include "core/kernel/internal/scene_loader.h"
 
 #include <exception>
 
