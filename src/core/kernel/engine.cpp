@@ -81,7 +81,9 @@ bool carries(const SceneObject& object, std::string_view type) {
 
 Engine::MessageObserverToken Engine::addMessageObserver(MessageObserver observer) {
     const MessageObserverToken token = nextObserverToken_++;
-    if (observer) observers_.push_back({token, std::make_unique<MessageObserver>(std::move(observer))});
+    if (observer)
+        observers_.push_back({token, std::make_unique<MessageObserver>(std::move(observer)), false,
+                              loggingFrame_ ? logged_ : 0});
     watched_ = !observers_.empty();
     return token;
 }
@@ -121,15 +123,16 @@ void Engine::readMessageLog() {
     for (std::size_t i = 0; i < logged_ && watched_; ++i) {
         const LoggedMessage& m = messageLog_[i];
         try {
-            tellObservers(*m.target, m.message, m.arg);
+            tellObservers(*m.target, m.message, m.arg, i);
         } catch (const std::exception& e) {
             log_.error(fmt::format("A watcher of message {} to \"{}\" failed: {}", m.message, m.target->name(), e.what()));
         }
     }
     logged_ = 0;
+    for (ObserverEntry& e : observers_) e.hearsFrom = 0;
 }
 
-void Engine::tellObservers(SceneObject& target, std::string_view message, const Value& arg) {
+void Engine::tellObservers(SceneObject& target, std::string_view message, const Value& arg, std::size_t logIndex) {
     // Watchers removed while told leave once the outermost telling ends
     // (a watcher may send a message of its own), even if one of them throws.
     struct Telling {
@@ -144,7 +147,8 @@ void Engine::tellObservers(SceneObject& target, std::string_view message, const 
     // Watchers added while this message is told first hear the next one.
     const std::size_t count = observers_.size();
     for (std::size_t i = 0; i < count; ++i)
-        if (!observers_[i].removed) (*observers_[i].observer)(target, message, arg);
+        if (!observers_[i].removed && (logIndex == notLogged || logIndex >= observers_[i].hearsFrom))
+            (*observers_[i].observer)(target, message, arg);
 }
 
 void Engine::refuseHostMessage(const std::string& kind, LogLevel level, const std::string& line) {

@@ -152,7 +152,8 @@ public:
     // watcher while it is told, is told at once. Several watch at once, each
     // told in the order they were added, every message in the order sent. A
     // watcher may add or remove watchers while it is told: one added then
-    // first hears the next message, one removed is not told again. A token
+    // first hears the next message, one removed is not told again. A
+    // watcher added during a frame hears the sends made after it was added. A token
     // that was removed, or never given, is ignored. With no watcher a send
     // pays one test.
     using MessageObserver = std::function<void(SceneObject& target, std::string_view message, const Value& arg)>;
@@ -168,7 +169,11 @@ private:
     // hostOperations_ does not list.
     void deliverHostMessages();
     void noteMessage(SceneObject& target, std::string_view message, const Value& arg);
-    void tellObservers(SceneObject& target, std::string_view message, const Value& arg);
+    // `logIndex`: the message's place in the frame's log; a watcher added
+    // after it was logged is not told. A message told at once has none.
+    static constexpr std::size_t notLogged = static_cast<std::size_t>(-1);
+    void tellObservers(SceneObject& target, std::string_view message, const Value& arg,
+                       std::size_t logIndex = notLogged);
     // Tells the watchers the frame's logged messages, and ends the logging.
     void readMessageLog();
 
@@ -198,6 +203,7 @@ private:
         // On the heap, so that a watcher adding another while it runs does not move itself.
         std::unique_ptr<MessageObserver> observer;
         bool removed = false;  // removed while watchers were being told: erased once they all were
+        std::size_t hearsFrom = 0;  // the first entry of this frame's log it hears
     };
     std::vector<ObserverEntry> observers_;
     MessageObserverToken nextObserverToken_ = 1;

@@ -266,3 +266,46 @@ TEST(Engine, WatchersHearAFramesSendsAfterItsStepsFromObjectsStillThere) {
     q.sendMessage("SetCount", 5);  // between frames: heard at once
     EXPECT_EQ(heard.size(), 1u);
 }
+
+namespace {
+
+// In its per-frame step: a send, then a watcher added, then another send.
+class WatchesMidFrame : public core::Component {
+public:
+    static void describe(core::TypeBuilder<WatchesMidFrame>& t) { t.name("WatchesMidFrame"); }
+    static std::vector<std::string>& heard() {
+        static std::vector<std::string> list;
+        return list;
+    }
+
+protected:
+    void update() override {
+        if (watching_) return;
+        object().sendMessage("Ping");
+        watching_ = true;
+        engine().addMessageObserver([](core::SceneObject&, std::string_view message, const core::Value&) {
+            heard().emplace_back(message);
+        });
+        object().sendMessage("SetCount", 2);
+    }
+
+private:
+    bool watching_ = false;
+};
+
+}  // namespace
+
+// A watcher added during a frame hears what is sent after it came, not what
+// the frame's log held already.
+TEST(Engine, AWatcherAddedMidFrameHearsOnlyTheSendsAfterIt) {
+    TestEngine t;
+    t->types().add<WatchesMidFrame>();
+    WatchesMidFrame::heard().clear();
+    t.loadScene(R"({"objects": [{"name": "P", "components": [{"type": "Probe"}, {"type": "WatchesMidFrame"}]}]})");
+    t.step();
+    EXPECT_EQ(WatchesMidFrame::heard(), std::vector<std::string>{"SetCount"});
+    EXPECT_EQ(t.messagesNamed("Ping").size(), 1u) << "a watcher there before hears both";
+    EXPECT_EQ(t.messagesNamed("SetCount").size(), 1u);
+    t.object("P").sendMessage("Ping");
+    EXPECT_EQ(WatchesMidFrame::heard(), (std::vector<std::string>{"SetCount", "Ping"}));
+}
