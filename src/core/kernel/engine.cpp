@@ -251,7 +251,8 @@ void Engine::frame(double realSeconds) {
     struct LogReader {
         Engine& engine;
         ~LogReader() {
-            if (engine.loggingFrame_) engine.readMessageLog();
+            if (engine.loggingFrame_ && engine.logged_ > 0) engine.readMessageLog();
+            engine.loggingFrame_ = false;
         }
     } logReader{*this};
     loggingFrame_ = true;
@@ -274,7 +275,8 @@ void Engine::frame(double realSeconds) {
     if (render_)
         for (auto& s : systems_) s.system->render();
     // Before the removals: every object the log names is still there.
-    readMessageLog();
+    if (logged_ > 0) readMessageLog();
+    else loggingFrame_ = false;
 
     scene_.flushDestroyed();
     for (auto& s : systems_) s.system->endFrame();
