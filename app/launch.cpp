@@ -121,7 +121,7 @@ Launch launchFor(const Options& o) {
     s.record = !o.record.empty();
 #ifdef __EMSCRIPTEN__
     // In a page, the host is the page's own (web/host.js); under Node there is none.
-    s.host = std::make_unique<core::WebHostBridge>();
+    s.host = std::make_unique<core::WebHostBridge>("pillarleapHost");
     // A phone's browser (a touch screen as its main pointer) plays as the
     // phone's app does: handheld captions and controls.
     if (EM_ASM_INT({ return typeof matchMedia === "function" && matchMedia("(pointer: coarse)").matches ? 1 : 0; }))

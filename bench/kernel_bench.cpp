@@ -1,8 +1,7 @@
 // The kernel's own costs: one named-message dispatch (and the heap
 // allocations it makes, counted by this program's own operator new) for the
-// same message again and for the cases a memory of the last message could
-// not help (two messages in turn, a name longer than 16 bytes, a type with
-// many operations, messages to many objects in turn), with names written in
+// same message again and for two messages in turn, a name longer than 16
+// bytes, a type with many operations, messages to many objects in turn, with names written in
 // the code as the game's are (hashed while compiling) and one name read from
 // data (hashed at every send), beside a direct virtual call; and one frame of
 // many objects with a trivial per-frame step.

@@ -108,34 +108,16 @@ table="$out/seeds"
 rm -rf "$table"
 mkdir -p "$table"
 step "Seed table: seeds ${seeds[*]}; $seconds game seconds, x86-64 and arm64 (qemu-user)"
-run_one() {
-  local arch="$1" seed="$2"; shift 2
-  if ! "$@" --headless --autoplay --seconds "$seconds" --seed "$seed" >"$table/$seed.$arch.out" 2>"$table/$seed.$arch.err"; then
-    echo "arm64.sh: $arch run of seed $seed failed:" >&2
-    tail -n 20 "$table/$seed.$arch.err" >&2
-    return 1
-  fi
-}
-export -f run_one
-export table seconds
+source tools/seed_table.sh
+autoplay="--headless --autoplay --seconds $seconds --seed"
 for seed in "${seeds[@]}"; do
-  printf 'x86-64 %s %s\n' "$seed" "$x86_exe"
-  printf 'arm64 %s qemu-aarch64 -L %s %s\n' "$seed" "$sysroot" "$arm_exe"
-done | xargs -P "$(nproc)" -L 1 bash -c 'run_one "$@"' _
+  printf 'x86-64 %s %s %s %s\n' "$seed" "$x86_exe" "$autoplay" "$seed"
+  printf 'arm64 %s qemu-aarch64 -L %s %s %s %s\n' "$seed" "$sysroot" "$arm_exe" "$autoplay" "$seed"
+done | seed_table_run arm64.sh "$table" "$(nproc)"
 
 status=0
 for seed in "${seeds[@]}"; do
-  # The wall time is the only field that may differ.
-  x86=$(sed -E 's/, "wallSeconds": [0-9.]+//' "$table/$seed.x86-64.out")
-  arm=$(sed -E 's/, "wallSeconds": [0-9.]+//' "$table/$seed.arm64.out")
-  if [ -z "$x86" ] || [ "$x86" != "$arm" ]; then
-    echo "seed $seed differs:"
-    echo "  x86-64: $x86"
-    echo "  arm64:  $arm"
-    status=1
-  else
-    echo "seed $seed same: $x86"
-  fi
+  seed_table_same "seed $seed" "$table/$seed.x86-64.out" "$table/$seed.arm64.out" x86-64 arm64 || status=1
 done
 if [ "$status" -ne 0 ]; then
   echo "arm64.sh: the same seed plays out differently on x86-64 and arm64" >&2

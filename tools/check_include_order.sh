@@ -4,7 +4,10 @@
 # reads from the bottom up and a change to a low folder cannot need a high
 # one. Each offending include is listed with its file, line and the include
 # itself. A folder of src/ or src/core/ that is not in the order fails too:
-# place it where its includes put it.
+# place it where its includes put it. A header in a folder's internal/
+# (core/data/internal/…) is that folder's own: an include of it from anywhere
+# else (another folder of src/, the executable, a test, a benchmark, a fuzz
+# target) fails as well.
 #   bash tools/check_include_order.sh      exit 0 when every include goes down
 #   bash tools/check_include_order.sh DIR  the same for the tree at DIR (its src/)
 set -euo pipefail
@@ -99,9 +102,25 @@ while IFS= read -r hit; do
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"('"$tops"')/' src \
            --include='*.h' --include='*.cpp' | sort -t: -k1,1 -k2,2n || true)
 
+# Internal headers: only the files of their own folder (and of its internal/) include them.
+inside=0
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  rest=${hit#*:}
+  line=${rest%%:*}
+  included=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"$rest")
+  owner="src/${included%%/internal/*}/"
+  [[ $file == "$owner"* && ${file#"$owner"} != */*/* && ( ${file#"$owner"} != */* || ${file#"$owner"} == internal/* ) ]] && continue
+  echo "$file:$line: #include \"$included\": a header of ${owner#src/}internal/ is for ${owner#src/} alone"
+  inside=$((inside + 1))
+  status=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/internal/' src app tests bench fuzz \
+           --include='*.h' --include='*.cpp' 2>/dev/null | sort -t: -k1,1 -k2,2n || true)
+
 if [ "$status" -eq 0 ]; then
-  echo "every include in src/ goes to its own folder or one below it"
+  echo "every include in src/ goes to its own folder or one below it, and every internal header stays in its folder"
 else
   [ "$count" -gt 0 ] && echo "$count include(s) reach up"
+  [ "$inside" -gt 0 ] && echo "$inside include(s) of another folder's internal header"
 fi
 exit "$status"

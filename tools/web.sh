@@ -244,47 +244,30 @@ if [ "$mode" = test ]; then
   table="$build_dir/seeds"
   rm -rf "$table" && mkdir -p "$table"
   echo "== Seed table: seeds ${seeds[*]}; $seconds game seconds, native and WebAssembly (Node)"
-  run_one() {
-    local kind="$1" seed="$2"
-    shift 2
-    if ! "$@" >"$table/$seed.$kind.out" 2>"$table/$seed.$kind.err"; then
-      echo "web.sh: $kind run of seed $seed failed:" >&2
-      tail -n 20 "$table/$seed.$kind.err" >&2
-      return 1
-    fi
-  }
-  export -f run_one node_game
-  export table build_dir
+  source tools/seed_table.sh
+  export -f node_game
+  export build_dir
   for seed in "${seeds[@]}"; do
     printf 'native %s %s --headless --autoplay --seconds %s --seed %s\n' "$seed" "$native_exe" "$seconds" "$seed"
     printf 'wasm %s node_game --headless --autoplay --seconds %s --seed %s\n' "$seed" "$seconds" "$seed"
-  done | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
+  done | seed_table_run web.sh "$table" "$jobs"
   # Replays: a run the native build recorded (a weaker bot, so it dies,
   # continues and restarts) played back by the WebAssembly build.
   replays=(1 2 3)
   for seed in "${replays[@]}"; do
     printf 'record r%s %s --headless --autoplay --bot-skill 0.6 --seconds 300 --seed %s --record %s/r%s.rec\n' \
       "$seed" "$native_exe" "$seed" "$table" "$seed"
-  done | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
+  done | seed_table_run web.sh "$table" "$jobs"
   for seed in "${replays[@]}"; do
     printf 'replay r%s node_game --headless --replay %s/r%s.rec\n' "$seed" "$table" "$seed"
-  done | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
+  done | seed_table_run web.sh "$table" "$jobs"
   status=0
-  same() {
-    local name="$1" a="$2" b="$3" left right
-    left=$(sed -E 's/, "wallSeconds": [0-9.]+//' "$a")
-    right=$(sed -E 's/, "wallSeconds": [0-9.]+//' "$b")
-    if [ -z "$left" ] || [ "$left" != "$right" ]; then
-      echo "$name differs:"
-      echo "  native: $left"
-      echo "  wasm:   $right"
-      status=1
-    else
-      echo "$name same: $left"
-    fi
-  }
-  for seed in "${seeds[@]}"; do same "seed $seed" "$table/$seed.native.out" "$table/$seed.wasm.out"; done
-  for seed in "${replays[@]}"; do same "replay of seed $seed" "$table/r$seed.record.out" "$table/r$seed.replay.out"; done
+  for seed in "${seeds[@]}"; do
+    seed_table_same "seed $seed" "$table/$seed.native.out" "$table/$seed.wasm.out" native wasm || status=1
+  done
+  for seed in "${replays[@]}"; do
+    seed_table_same "replay of seed $seed" "$table/r$seed.record.out" "$table/r$seed.replay.out" native wasm || status=1
+  done
   if [ "$status" -ne 0 ]; then
     echo "web.sh: the same seed plays out differently in the WebAssembly build" >&2
     exit 1

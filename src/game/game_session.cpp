@@ -133,6 +133,7 @@ GameSession::Built GameSession::build(SessionOptions o) {
     config.platform = o.platform;
     config.urlOpener = std::move(o.urlOpener);
     config.hostOperations = session.identity_.hostOperations;
+    config.appFolderName = session.identity_.storeFolder;
     session.engine_ = std::make_unique<core::Engine>(std::move(config));
     core::Engine& engine = *session.engine_;
 

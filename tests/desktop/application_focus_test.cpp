@@ -1,13 +1,14 @@
 // The window's focus events reaching Engine::setApplicationFocus through the
 // event pump, as the executable's window loop wires them, on every screen
 // that is not a run (leaving mid-charge: leaving_mid_charge_test.cpp; the
-// engine's own notification: tests/core/engine/application_focus_test.cpp).
+// engine's own notification: tests/core/kernel/application_focus_test.cpp).
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/kernel/scene_manager.h"
 #include "core/ui/ui_system.h"
+#include "desktop/focused_game.h"
 #include "reliability/stored_game.h"
 
 namespace reliability {
@@ -15,17 +16,7 @@ namespace {
 
 constexpr int kSecond = 60;
 
-class FocusedGame : public StoredGame {
-public:
-    bool shown(const std::string& path) {
-        core::SceneObject* o = engine().scene().find(path);
-        return o && o->activeInHierarchy();
-    }
-    core::Vec2 centreOf(const std::string& path) {
-        core::SceneObject* o = engine().scene().find(path);
-        return o ? ui().screenRectOf(*o).center() : core::Vec2{-1, -1};
-    }
-};
+using desktop_testing::FocusedGame;
 
 // Leaving on every screen that is not a run (menus, the game-over screen)
 // changes nothing there and loses nothing.

@@ -14,12 +14,14 @@
 
 #include "core/kernel/scene_manager.h"
 #include "desktop/desktop_play.h"
+#include "desktop/focused_game.h"
 #include "progress/stored_keys.h"
 #include "reliability/stored_game.h"
 
 namespace {
 
 using desktop_testing::DesktopPlay;
+using desktop_testing::FocusedGame;
 using play_testing::GameControllerTestAccess;
 using play_testing::PlayerTestAccess;
 using reliability::StoredGame;
@@ -55,18 +57,6 @@ SDL_Event window(Uint8 which) { return DesktopPlay::windowEvent(which); }
 SDL_Event app(Uint32 type) { return DesktopPlay::appEvent(type); }
 void pushKey(Uint32 type, SDL_Keycode sym) { StoredGame::push(key(type, sym)); }
 
-// The shipped game, with what the checks look at on its screens.
-class FocusedGame : public StoredGame {
-public:
-    bool shown(const std::string& path) {
-        core::SceneObject* o = engine().scene().find(path);
-        return o && o->activeInHierarchy();
-    }
-    core::Vec2 centreOf(const std::string& path) {
-        core::SceneObject* o = engine().scene().find(path);
-        return o ? ui().screenRectOf(*o).center() : core::Vec2{-1, -1};
-    }
-};
 
 const SDL_Event backEvents[] = {window(SDL_WINDOWEVENT_RESTORED), window(SDL_WINDOWEVENT_FOCUS_GAINED),
                                 window(SDL_WINDOWEVENT_SHOWN), app(SDL_APP_DIDENTERFOREGROUND)};

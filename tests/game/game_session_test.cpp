@@ -93,6 +93,27 @@ TEST(Session, StartsInTheNamedSceneTheFirstListedOrForTheBotThePlayScene) {
     }
 }
 
+// The game names what the engine makes for it after itself: the folder a
+// page of an archive is copied into to be opened.
+TEST(Session, NamesTheEnginesFoldersAfterTheGame) {
+    Pillarleap::SessionOptions o;
+    o.dataRoot = PL_DATA_ZIP;
+    o.logToStderr = false;
+    std::string opened;
+    o.urlOpener = [&opened](const std::string& url) {
+        opened = url;
+        return true;
+    };
+    GameSession::Built built = GameSession::build(std::move(o));
+    ASSERT_NE(built.session, nullptr) << built.error;
+    ASSERT_TRUE(built.session->engine().device().openUrl("privacy.html"));
+    const std::string scheme = "file://";
+    ASSERT_EQ(opened.rfind(scheme, 0), 0u) << opened;
+    const std::filesystem::path folder = std::filesystem::path(opened.substr(scheme.size())).parent_path();
+    EXPECT_EQ(folder.filename().string().rfind("pillarleap-pages-", 0), 0u) << folder;
+    std::filesystem::remove_all(folder);
+}
+
 // The executable's wiring, on a window the player may resize: dragged to one
 // pixel it is brought back to the smallest shape the game allows, and the UI
 // lays out by what the window really is.

@@ -9,7 +9,7 @@
 #include <map>
 #include <utility>
 
-#include "core/audio/quiet_sound_libraries.h"
+#include "core/audio/internal/quiet_sound_libraries.h"
 #include "core/audio/audio_clip.h"
 #include "core/audio/sound_player.h"
 #include "core/log/log.h"

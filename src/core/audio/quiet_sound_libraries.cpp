@@ -1,4 +1,4 @@
-#include "core/audio/quiet_sound_libraries.h"
+#include "core/audio/internal/quiet_sound_libraries.h"
 
 #include <cstdlib>
 

@@ -18,7 +18,7 @@
 #include <fmt/format.h>
 
 #include "core/data/data_files.h"
-#include "core/data/data_files_internal.h"
+#include "core/data/internal/data_files_internal.h"
 #include "core/util/quoted.h"
 
 namespace core {

@@ -21,7 +21,7 @@
 
 #include <fmt/format.h>
 
-#include "core/data/data_files_internal.h"
+#include "core/data/internal/data_files_internal.h"
 #include "core/util/quoted.h"
 
 namespace core {
@@ -361,6 +361,11 @@ SDL_RWops* DataFiles::openStream(std::string_view path, std::size_t cap, std::st
     return rw;
 }
 
+void DataFiles::nameCopiesAfter(std::string appFolderName) {
+    std::lock_guard lock(extractMutex_);
+    copiesPrefix_ = std::move(appFolderName);
+}
+
 std::optional<std::string> DataFiles::fileOnDisk(std::string_view path, std::string& error) {
     std::string refusal;
     const auto normal = normaliseDataPath(path, refusal);
@@ -383,7 +388,8 @@ std::optional<std::string> DataFiles::fileOnDisk(std::string_view path, std::str
     if (extractFolder_.empty()) {
         // mkdtemp: a fresh folder only we can enter, so nobody can plant a
         // link where the copy is about to be written.
-        std::string pattern = (fs::temp_directory_path(ec) / "pillarleap-pages-XXXXXX").string();
+        const std::string name = (copiesPrefix_.empty() ? "" : copiesPrefix_ + "-") + "pages-XXXXXX";
+        std::string pattern = (fs::temp_directory_path(ec) / name).string();
         if (ec || mkdtemp(pattern.data()) == nullptr) {
             error = file + ": cannot be extracted to open it: no temporary folder (" +
                     (ec ? ec.message() : std::string(std::strerror(errno))) + ")";

@@ -83,6 +83,10 @@ public:
     // exits, since the program that opens them may read them later.
     // nullopt with `error` naming the file.
     std::optional<std::string> fileOnDisk(std::string_view path, std::string& error);
+    // The app's name as a folder name, which the temporary folder of
+    // fileOnDisk's copies starts with ("<name>-pages-XXXXXX"; "pages-XXXXXX"
+    // with none), so a player can tell whose it is. Before the first copy.
+    void nameCopiesAfter(std::string appFolderName);
 
 protected:
     explicit DataFiles(std::string root) : root_(std::move(root)) {}
@@ -99,6 +103,7 @@ private:
     std::string root_;
     std::mutex extractMutex_;
     std::string extractFolder_;  // made on the first extraction
+    std::string copiesPrefix_;   // what its name starts with
 };
 
 // Where the game's data was found among the places it may be installed in.

@@ -8,7 +8,6 @@
 #include "core/log/log.h"
 #include "core/kernel/type_info.h"
 #include "core/kernel/scene_object.h"
-#include "core/util/invariant.h"
 #include "core/kernel/scene.h"
 
 namespace core {
@@ -52,38 +51,19 @@ bool deliverMessage(SceneObject& target, const MessageName& message, const Value
         if (mode == SendMode::RequireReceiver) logNoReceiver(target, message);
         return false;
     }
+    // By index, re-reading the size: an operation may add components to the
+    // object, and those are asked too.
     const auto& components = target.components();
-    LastReceiver& last = target.lastReceiver_;
-    const std::size_t listed = components.size();
-    PL_ASSERT(!last.op || listed >= last.components,
-              "an object's components are never removed: the remembered receiver relies on it");
-    std::size_t from = 0;  // the first component still to ask
-    const bool remembered = last.op && last.components == listed && last.op->name == message;
-    if (remembered) {
-        callOne(target, *components[last.component], *last.op, message, arg);
-        from = listed;  // only those that operation added, if any
-    }
-    std::size_t found = 0;
-    const OpInfo* sole = nullptr;
-    std::size_t soleIndex = 0;
-    // By index, re-reading the size: an operation may add components to the object.
-    for (std::size_t i = from; i < components.size(); ++i) {
+    bool found = false;
+    for (std::size_t i = 0; i < components.size(); ++i) {
         Component& c = *components[i];
         const OpInfo* op = c.type().findOp(message);
         if (!op) continue;
-        if (++found == 1) {
-            sole = op;
-            soleIndex = i;
-        }
+        found = true;
         callOne(target, c, *op, message, arg);
     }
-    if (remembered) return true;
-    // Remembered only when the list it was found in is still the list now
-    // (an operation added no component meanwhile).
-    if (found == 1 && components.size() == listed)
-        last = {sole, static_cast<std::uint32_t>(soleIndex), static_cast<std::uint32_t>(listed)};
-    if (found == 0 && mode == SendMode::RequireReceiver) logNoReceiver(target, message);
-    return found > 0;
+    if (!found && mode == SendMode::RequireReceiver) logNoReceiver(target, message);
+    return found;
 }
 
 }  // namespace core

@@ -15,7 +15,7 @@
 #include "core/kernel/scene_object.h"
 #include "core/kernel/assets.h"
 #include "core/kernel/component_types.h"
-#include "core/kernel/scene_loader.h"
+#include "core/kernel/internal/scene_loader.h"
 #include "core/kernel/scene_manager.h"
 #include "core/kernel/templates.h"
 
@@ -40,6 +40,7 @@ Engine::Engine(EngineConfig config)
       fixedFrameTime_(config.fixedFrameTime),
       render_(config.render) {
     if (!config.logToStderr) log_.setSink({});
+    files_->nameCopiesAfter(std::move(config.appFolderName));
     applyProjectInput();
 }
 
@@ -80,7 +81,9 @@ bool carries(const SceneObject& object, std::string_view type) {
 
 Engine::MessageObserverToken Engine::addMessageObserver(MessageObserver observer) {
     const MessageObserverToken token = nextObserverToken_++;
-    if (observer) observers_.push_back({token, std::make_unique<MessageObserver>(std::move(observer))});
+    if (observer)
+        observers_.push_back({token, std::make_unique<MessageObserver>(std::move(observer)), false,
+                              loggingFrame_ ? logged_ : 0});
     watched_ = !observers_.empty();
     return token;
 }
@@ -98,7 +101,38 @@ void Engine::removeMessageObserver(MessageObserverToken token) {
     watched_ = !observers_.empty();
 }
 
-void Engine::tellObservers(SceneObject& target, std::string_view message, const Value& arg) {
+void Engine::noteMessage(SceneObject& target, std::string_view message, const Value& arg) {
+    if (!loggingFrame_ || tellingObservers_ > 0) {
+        tellObservers(target, message, arg);
+        return;
+    }
+    if (logged_ == messageLog_.size()) {
+        messageLog_.push_back({&target, std::string(message), arg});
+    } else {
+        LoggedMessage& entry = messageLog_[logged_];
+        entry.target = &target;
+        entry.message.assign(message);
+        entry.arg = arg;
+    }
+    ++logged_;
+}
+
+void Engine::readMessageLog() {
+    loggingFrame_ = false;
+    // What a watcher sends meanwhile is told at once, so the log stays as it is.
+    for (std::size_t i = 0; i < logged_ && watched_; ++i) {
+        const LoggedMessage& m = messageLog_[i];
+        try {
+            tellObservers(*m.target, m.message, m.arg, i);
+        } catch (const std::exception& e) {
+            log_.error(fmt::format("A watcher of message {} to \"{}\" failed: {}", m.message, m.target->name(), e.what()));
+        }
+    }
+    logged_ = 0;
+    for (ObserverEntry& e : observers_) e.hearsFrom = 0;
+}
+
+void Engine::tellObservers(SceneObject& target, std::string_view message, const Value& arg, std::size_t logIndex) {
     // Watchers removed while told leave once the outermost telling ends
     // (a watcher may send a message of its own), even if one of them throws.
     struct Telling {
@@ -113,7 +147,8 @@ void Engine::tellObservers(SceneObject& target, std::string_view message, const 
     // Watchers added while this message is told first hear the next one.
     const std::size_t count = observers_.size();
     for (std::size_t i = 0; i < count; ++i)
-        if (!observers_[i].removed) (*observers_[i].observer)(target, message, arg);
+        if (!observers_[i].removed && (logIndex == notLogged || logIndex >= observers_[i].hearsFrom))
+            (*observers_[i].observer)(target, message, arg);
 }
 
 void Engine::refuseHostMessage(const std::string& kind, LogLevel level, const std::string& line) {
@@ -212,6 +247,15 @@ void Engine::setApplicationFocus(bool focused) {
 }
 
 void Engine::frame(double realSeconds) {
+    // A frame that a failure ends early still has its log read, its objects all still there.
+    struct LogReader {
+        Engine& engine;
+        ~LogReader() {
+            if (engine.loggingFrame_ && engine.logged_ > 0) engine.readMessageLog();
+            engine.loggingFrame_ = false;
+        }
+    } logReader{*this};
+    loggingFrame_ = true;
     time_.beginFrame(realSeconds);
     input_.beginFrame();
     for (auto& s : systems_) s.system->beginFrame();
@@ -230,6 +274,9 @@ void Engine::frame(double realSeconds) {
     for (auto& s : systems_) s.system->lateStep(time_.deltaTime());
     if (render_)
         for (auto& s : systems_) s.system->render();
+    // Before the removals: every object the log names is still there.
+    if (logged_ > 0) readMessageLog();
+    else loggingFrame_ = false;
 
     scene_.flushDestroyed();
     for (auto& s : systems_) s.system->endFrame();

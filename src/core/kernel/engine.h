@@ -62,6 +62,9 @@ struct EngineConfig {
     // What the host's messages may reach (see core/host/host_bridge.h);
     // nothing unless the game names it. The list must outlive the engine.
     std::span<const HostOperation> hostOperations;
+    // The app's name as a folder name, for the temporary folders the engine
+    // makes (see DataFiles::nameCopiesAfter); none unless the game gives it.
+    std::string appFolderName;
     double fixedFrameTime = 1.0 / 60.0;    // the frame time of step()
     bool render = false;                   // run render systems every frame
     bool logToStderr = true;
@@ -139,25 +142,40 @@ public:
     bool rendering() const { return render_; }
     double fixedFrameTime() const { return fixedFrameTime_; }
 
-    // Watchers of every named message sent, told before it is delivered (the
-    // tests' message watcher, the run statistics, the autoplay bot). Several
-    // watch at once, each told in the order they were added. A watcher may
-    // add or remove watchers while it is told: one added then first hears the
-    // next message, one removed is not told again. A token that was removed,
-    // or never given, is ignored. With no watcher a send pays one test.
+    // Watchers of every named message sent (the tests' message watcher, the
+    // run statistics, the autoplay bot). A send during a frame's steps goes
+    // into the frame's message log, which the watchers read once the steps
+    // and the drawing are done, before the frame's removals: every object
+    // sent to is still there, and a send costs the frame a copy into the log,
+    // not a call into each watcher. A send between frames, during the
+    // frame's removals, systems' end of frame or a scene load, or from a
+    // watcher while it is told, is told at once. Several watch at once, each
+    // told in the order they were added, every message in the order sent. A
+    // watcher may add or remove watchers while it is told: one added then
+    // first hears the next message, one removed is not told again. A
+    // watcher added during a frame hears the sends made after it was added. A token
+    // that was removed, or never given, is ignored. With no watcher a send
+    // pays one test.
     using MessageObserver = std::function<void(SceneObject& target, std::string_view message, const Value& arg)>;
     using MessageObserverToken = std::uint64_t;
     MessageObserverToken addMessageObserver(MessageObserver observer);
     void removeMessageObserver(MessageObserverToken token);
     void observeMessage(SceneObject& target, std::string_view message, const Value& arg) {
-        if (watched_) tellObservers(target, message, arg);
+        if (watched_) noteMessage(target, message, arg);
     }
 
 private:
     // Delivers the host's messages of this frame, refusing every one that
     // hostOperations_ does not list.
     void deliverHostMessages();
-    void tellObservers(SceneObject& target, std::string_view message, const Value& arg);
+    void noteMessage(SceneObject& target, std::string_view message, const Value& arg);
+    // `logIndex`: the message's place in the frame's log; a watcher added
+    // after it was logged is not told. A message told at once has none.
+    static constexpr std::size_t notLogged = static_cast<std::size_t>(-1);
+    void tellObservers(SceneObject& target, std::string_view message, const Value& arg,
+                       std::size_t logIndex = notLogged);
+    // Tells the watchers the frame's logged messages, and ends the logging.
+    void readMessageLog();
 
     std::string dataRoot_;
     std::shared_ptr<DataFiles> files_;
@@ -185,12 +203,23 @@ private:
         // On the heap, so that a watcher adding another while it runs does not move itself.
         std::unique_ptr<MessageObserver> observer;
         bool removed = false;  // removed while watchers were being told: erased once they all were
+        std::size_t hearsFrom = 0;  // the first entry of this frame's log it hears
     };
     std::vector<ObserverEntry> observers_;
     MessageObserverToken nextObserverToken_ = 1;
     int tellingObservers_ = 0;        // tellings under way (a watcher may send a message)
     bool removedWhileTelling_ = false;  // some entry is marked removed
     bool watched_ = false;
+    // The frame's message log: its first logged_ entries are this frame's,
+    // the rest kept for their storage (the names' and arguments' too).
+    struct LoggedMessage {
+        SceneObject* target;
+        std::string message;
+        Value arg;
+    };
+    std::vector<LoggedMessage> messageLog_;
+    std::size_t logged_ = 0;
+    bool loggingFrame_ = false;  // within a frame's steps: sends go into the log
     std::span<const HostOperation> hostOperations_;
     // Refusals of the host's messages, by kind (what was refused, of whom):
     // the first of a kind is logged, the rest counted and logged as a count

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -122,6 +123,22 @@ struct FieldCodec<std::vector<T>> {
     }
 };
 
+// An object of names to values, each read by its own codec.
+template <class T>
+struct FieldCodec<std::map<std::string, T>> {
+    static void read(const nlohmann::json& j, std::map<std::string, T>& out, LoadContext& ctx) {
+        if (!j.is_object()) {
+            ctx.expected("an object of names to values", j);
+            return;
+        }
+        out.clear();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            LoadContext::Scope scope(ctx, it.key());
+            FieldCodec<T>::read(it.value(), out[it.key()], ctx);
+        }
+    }
+};
+
 // An object of the tree being loaded, by path (see Scene data in the README).
 // null leaves the reference unset.
 template <>
@@ -167,11 +184,47 @@ public:
                             }});
         return *this;
     }
+    // A field its codec reads, then `check(value, j, ctx)` judges: it reports
+    // what it refuses through ctx (at the field's path) and may settle the
+    // value (a path made canonical); the record keeps the value only when
+    // both found nothing wrong.
+    template <class M, class Check>
+    RecordFields& operator()(const char* name, M R::*member, Check check) {
+        entries_.push_back({name, [member, check](const nlohmann::json& j, R& r, LoadContext& ctx) {
+                                M value = r.*member;
+                                const std::size_t before = ctx.errors().size();
+                                FieldCodec<M>::read(j, value, ctx);
+                                if (ctx.errors().size() != before) return;
+                                check(value, j, ctx);
+                                if (ctx.errors().size() == before) r.*member = std::move(value);
+                            }});
+        return *this;
+    }
     const std::vector<Entry>& entries() const { return entries_; }
 
 private:
     std::vector<Entry> entries_;
 };
+
+// Reads an object's keys into `out` by `table`; a key the table lacks is an error of that key.
+template <class R>
+void readRecord(const nlohmann::json& j, R& out, const RecordFields<R>& table, LoadContext& ctx) {
+    if (!j.is_object()) {
+        ctx.expected("an object", j);
+        return;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        LoadContext::Scope scope(ctx, it.key());
+        const typename RecordFields<R>::Entry* entry = nullptr;
+        for (const auto& e : table.entries())
+            if (it.key() == e.name) entry = &e;
+        if (!entry) {
+            ctx.fail("unknown field \"" + it.key() + "\"");
+            continue;
+        }
+        entry->read(it.value(), out, ctx);
+    }
+}
 
 template <class R>
 concept Record = std::is_class_v<R> && requires(RecordFields<R>& f) { describe(f); };
@@ -186,24 +239,7 @@ struct FieldCodec<R> {
         }();
         return table;
     }
-    static void read(const nlohmann::json& j, R& out, LoadContext& ctx) {
-        if (!j.is_object()) {
-            ctx.expected("an object", j);
-            return;
-        }
-        const auto& table = fields();
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            LoadContext::Scope scope(ctx, it.key());
-            const typename RecordFields<R>::Entry* entry = nullptr;
-            for (const auto& e : table.entries())
-                if (it.key() == e.name) entry = &e;
-            if (!entry) {
-                ctx.fail("unknown field \"" + it.key() + "\"");
-                continue;
-            }
-            entry->read(it.value(), out, ctx);
-        }
-    }
+    static void read(const nlohmann::json& j, R& out, LoadContext& ctx) { readRecord(j, out, fields(), ctx); }
 };
 
 // Enumerations read from their names (see core/kernel/enum_names.h).

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/util/invariant.h"
+
 namespace core {
 
 class Engine;
@@ -22,9 +24,15 @@ public:
     using Json = nlohmann::json;
     using Resolver = std::function<SceneObject*(std::string_view path)>;
 
-    LoadContext(Engine& engine, std::string file) : engine_(engine), file_(std::move(file)) {}
+    LoadContext(Engine& engine, std::string file) : engine_(&engine), file_(std::move(file)) {}
+    // For data read before any engine exists (the project file): its codecs
+    // are the plain ones, which need no engine.
+    explicit LoadContext(std::string file) : file_(std::move(file)) {}
 
-    Engine& engine() const { return engine_; }
+    Engine& engine() const {
+        PL_ASSERT(engine_, "only a context made with an engine reads settings that need one");
+        return *engine_;
+    }
     const std::string& file() const { return file_; }
     const Json::json_pointer& where() const { return where_; }
 
@@ -58,7 +66,7 @@ public:
     SceneObject* resolve(std::string_view path) const { return resolver_ ? resolver_(path) : nullptr; }
 
 private:
-    Engine& engine_;
+    Engine* engine_ = nullptr;
     std::string file_;
     Json::json_pointer where_;
     std::vector<std::string> errors_;

@@ -6,7 +6,7 @@
 
 #include "core/kernel/engine.h"
 #include "core/log/log.h"
-#include "core/kernel/scene_loader.h"
+#include "core/kernel/internal/scene_loader.h"
 #include "core/kernel/template.h"
 #include "core/util/invariant.h"
 

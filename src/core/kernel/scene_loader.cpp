@@ -1,6 +1,9 @@
-#include "core/kernel/scene_loader.h"
+#include "core/kernel/internal/scene_loader.h"
 
 #include <exception>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -18,12 +21,81 @@ namespace core {
 namespace {
 
 constexpr int maxDepth = 64;
-constexpr const char* objectKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "template"};
+
+// A scale: one number for all three axes, or two or three of them (z 1 when two).
+struct ObjectScale {
+    Vec3 value{1, 1, 1};
+};
+
+}  // namespace
+
+template <>
+struct FieldCodec<ObjectScale> {
+    static void read(const nlohmann::json& j, ObjectScale& out, LoadContext& ctx) {
+        float f = 1;
+        if (jsonReal(j, f)) {
+            out.value = {f, f, f};
+            return;
+        }
+        out.value = {1, 1, 1};
+        FieldCodec<Vec3>::read(j, out.value, ctx);
+        if (j.is_array() && j.size() == 2) out.value.z = 1;
+    }
+};
+
+namespace {
+
+// An object's own settings: each read by its codec, from what the object
+// holds (a template's, or a new object's), and given back to it, in this order.
+struct ObjectSetting {
+    const char* name;
+    void (*read)(const nlohmann::json& j, SceneObject& o, LoadContext& ctx);
+};
+
+template <class M, M (*get)(const SceneObject&), void (*set)(SceneObject&, M)>
+void readSetting(const nlohmann::json& j, SceneObject& o, LoadContext& ctx) {
+    M value = get(o);
+    FieldCodec<M>::read(j, value, ctx);
+    set(o, std::move(value));
+}
+
+template <class M>
+M none(const SceneObject&) {
+    return M{};
+}
+
+constexpr ObjectSetting objectSettings[] = {
+    {"name", readSetting<std::string, none<std::string>, [](SceneObject& o, std::string v) { o.setName(std::move(v)); }>},
+    {"tag", readSetting<std::string, none<std::string>, [](SceneObject& o, std::string v) { o.setTag(std::move(v)); }>},
+    {"active", readSetting<bool, [](const SceneObject&) { return true; }, [](SceneObject& o, bool v) { o.setActive(v); }>},
+    {"position", readSetting<Vec3, [](const SceneObject& o) { return o.localPosition(); },
+                             [](SceneObject& o, Vec3 v) { o.setLocalPosition(v); }>},
+    {"rotation", readSetting<float, none<float>, [](SceneObject& o, float v) { o.setLocalRotation(v); }>},
+    {"scale", readSetting<ObjectScale, none<ObjectScale>, [](SceneObject& o, ObjectScale v) { o.setLocalScale(v.value); }>},
+};
+// What an object holds besides its settings: read by the loader itself.
+constexpr const char* objectParts[] = {"components", "children", "template"};
 
 bool knownKey(const std::string& k) {
-    for (const char* key : objectKeys)
+    for (const ObjectSetting& setting : objectSettings)
+        if (k == setting.name) return true;
+    for (const char* key : objectParts)
         if (k == key) return true;
     return false;
+}
+
+std::string objectKeyList() {
+    std::string all;
+    const std::size_t count = std::size(objectSettings) + std::size(objectParts);
+    std::size_t i = 0;
+    auto add = [&](const char* key) {
+        all += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+        all += key;
+        ++i;
+    };
+    for (const ObjectSetting& setting : objectSettings) add(setting.name);
+    for (const char* key : objectParts) add(key);
+    return all;
 }
 
 }  // namespace
@@ -40,8 +112,7 @@ std::shared_ptr<SceneObject> SceneLoader::buildObject(const nlohmann::json& j, L
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (!knownKey(it.key())) {
             LoadContext::Scope s(ctx, it.key());
-            ctx.fail("unknown field \"" + it.key() + "\" (an object has name, tag, active, position, rotation, scale, "
-                     "components, children or template)");
+            ctx.fail("unknown field \"" + it.key() + "\" (an object has " + objectKeyList() + ")");
         }
     }
 
@@ -73,48 +144,11 @@ std::shared_ptr<SceneObject> SceneLoader::buildObject(const nlohmann::json& j, L
     }
     SceneObject& o = *object;
 
-    if (auto v = j.find("name"); v != j.end()) {
-        LoadContext::Scope s(ctx, "name");
-        std::string name;
-        FieldCodec<std::string>::read(*v, name, ctx);
-        o.setName(std::move(name));
-    }
-    if (auto v = j.find("tag"); v != j.end()) {
-        LoadContext::Scope s(ctx, "tag");
-        std::string tag;
-        FieldCodec<std::string>::read(*v, tag, ctx);
-        o.setTag(std::move(tag));
-    }
-    if (auto v = j.find("active"); v != j.end()) {
-        LoadContext::Scope s(ctx, "active");
-        bool active = true;
-        FieldCodec<bool>::read(*v, active, ctx);
-        o.setActive(active);
-    }
-    if (auto v = j.find("position"); v != j.end()) {
-        LoadContext::Scope s(ctx, "position");
-        Vec3 p = o.localPosition();
-        FieldCodec<Vec3>::read(*v, p, ctx);
-        o.setLocalPosition(p);
-    }
-    if (auto v = j.find("rotation"); v != j.end()) {
-        LoadContext::Scope s(ctx, "rotation");
-        float r = 0;
-        FieldCodec<float>::read(*v, r, ctx);
-        o.setLocalRotation(r);
-    }
-    if (auto v = j.find("scale"); v != j.end()) {
-        LoadContext::Scope s(ctx, "scale");
-        Vec3 scale{1, 1, 1};
-        float f = 1;
-        if (jsonReal(*v, f)) {
-            scale = {f, f, f};
-        } else {
-            scale = {1, 1, 1};
-            FieldCodec<Vec3>::read(*v, scale, ctx);
-            if (v->is_array() && v->size() == 2) scale.z = 1;
+    for (const ObjectSetting& setting : objectSettings) {
+        if (auto v = j.find(setting.name); v != j.end()) {
+            LoadContext::Scope s(ctx, setting.name);
+            setting.read(*v, o, ctx);
         }
-        o.setLocalScale(scale);
     }
     if (auto v = j.find("components"); v != j.end() && !j.contains("template")) {
         LoadContext::Scope s(ctx, "components");

@@ -5,7 +5,7 @@
 #include "core/data/data_files.h"
 #include "core/kernel/engine.h"
 #include "core/kernel/load_context.h"
-#include "core/kernel/scene_loader.h"
+#include "core/kernel/internal/scene_loader.h"
 
 namespace core {
 

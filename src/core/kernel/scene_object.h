@@ -205,7 +205,6 @@ public:
 private:
     friend class Scene;
     friend class SceneLoader;
-    friend bool deliverMessage(SceneObject&, const MessageName&, const Value&, SendMode);
 
     template <class O, class F>
     static void walkTree(O& root, F&& fn) {
@@ -253,7 +252,6 @@ private:
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    LastReceiver lastReceiver_;  // kept by deliverMessage
     // Owns the children of an object being built until the scene takes them.
     std::vector<std::shared_ptr<SceneObject>> stagedChildren_;
 

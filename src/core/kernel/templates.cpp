@@ -4,7 +4,7 @@
 #include "core/kernel/engine.h"
 #include "core/log/log.h"
 #include "core/kernel/load_context.h"
-#include "core/kernel/scene_loader.h"
+#include "core/kernel/internal/scene_loader.h"
 
 namespace core {
 

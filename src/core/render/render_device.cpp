@@ -11,7 +11,7 @@
 #include "core/log/log.h"
 #include "core/render/font.h"
 #include "core/render/radial_fill.h"
-#include "core/render/software_copy.h"
+#include "core/render/internal/software_copy.h"
 #include "core/render/texture.h"
 #include "core/render/triangulate.h"
 #include "core/render/window_shape.h"

@@ -1,4 +1,4 @@
-#include "core/render/software_copy.h"
+#include "core/render/internal/software_copy.h"
 
 #include <SDL2/SDL.h>
 

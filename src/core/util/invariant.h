@@ -4,7 +4,7 @@
 // says where and what on stderr and aborts: it is a fault in the program,
 // never the player's, and going on would hide where it started.
 //
-//   PL_ASSERT(components.size() >= cached, "components are never removed");
+//   PL_ASSERT(TreeWalk::walks == 0, "a tree does not change shape during a walk over it");
 #pragma once
 
 #include <thread>

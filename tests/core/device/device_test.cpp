@@ -88,11 +88,13 @@ std::string readAll(const fs::path& path) {
 struct Opening {
     std::vector<std::string> given;
     TestEngine t;
-    explicit Opening(std::string dataRoot, bool systemAccepts = true) : t(config(std::move(dataRoot), systemAccepts)) {}
+    explicit Opening(std::string dataRoot, bool systemAccepts = true, std::string appFolderName = {})
+        : t(config(std::move(dataRoot), systemAccepts, std::move(appFolderName))) {}
 
-    core::EngineConfig config(std::string dataRoot, bool systemAccepts) {
+    core::EngineConfig config(std::string dataRoot, bool systemAccepts, std::string appFolderName) {
         core::EngineConfig c;
         c.dataRoot = std::move(dataRoot);
+        c.appFolderName = std::move(appFolderName);
         c.urlOpener = [this, systemAccepts](const std::string& url) {
             given.push_back(url);
             return systemAccepts;
@@ -154,21 +156,28 @@ TEST(OpenUrl, AFolderPageIsEscapedAndALinkOutOfTheDataIsRefused) {
     EXPECT_EQ(o.t.logCount("leads out of the data root"), 1u);
 }
 
+// The copies' folder is named after the app the game names, or plainly "pages-…".
 TEST(OpenUrl, APageInsideAnArchiveIsExtractedAndOpened) {
-    Opening o(PL_DATA_ZIP);
-    ASSERT_TRUE(o.t->device().openUrl("privacy.html"));
-    ASSERT_EQ(o.given.size(), 1u);
-    const std::string prefix = "file://";
-    ASSERT_EQ(o.given[0].substr(0, prefix.size()), prefix);
-    const fs::path copy = o.given[0].substr(prefix.size());
-    EXPECT_EQ(readAll(copy), readAll(fs::path(PL_SOURCE_DATA) / "privacy.html"));
-    EXPECT_EQ(fs::status(copy.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all)
-        << "the copy sits in a folder only the player can enter";
+    for (const std::string appFolder : {"", "some-game"}) {
+        Opening o(PL_DATA_ZIP, true, appFolder);
+        ASSERT_TRUE(o.t->device().openUrl("privacy.html"));
+        ASSERT_EQ(o.given.size(), 1u);
+        const std::string prefix = "file://";
+        ASSERT_EQ(o.given[0].substr(0, prefix.size()), prefix);
+        const fs::path copy = o.given[0].substr(prefix.size());
+        EXPECT_EQ(readAll(copy), readAll(fs::path(PL_SOURCE_DATA) / "privacy.html"));
+        EXPECT_EQ(fs::status(copy.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all)
+            << "the copy sits in a folder only the player can enter";
+        const std::string folder = copy.parent_path().filename().string();
+        const std::string named = appFolder.empty() ? "pages-" : appFolder + "-pages-";
+        EXPECT_EQ(folder.substr(0, named.size()), named) << folder;
+        EXPECT_EQ(folder.size(), named.size() + 6) << folder;
 
-    EXPECT_FALSE(o.t->device().openUrl("none.html"));
-    EXPECT_EQ(o.given.size(), 1u);
-    EXPECT_EQ(o.t.logCount("no such file in the archive"), 1u);
-    fs::remove_all(copy.parent_path());
+        EXPECT_FALSE(o.t->device().openUrl("none.html"));
+        EXPECT_EQ(o.given.size(), 1u);
+        EXPECT_EQ(o.t.logCount("no such file in the archive"), 1u);
+        fs::remove_all(copy.parent_path());
+    }
 }
 
 }  // namespace

@@ -41,15 +41,15 @@ private:
 // this object when it was not attached yet (and only then detaching it).
 class ThreadEnv {
 public:
-    explicit ThreadEnv(JavaVM* vm) : vm_(vm) {
+    ThreadEnv(JavaVM* vm, const std::string& threadName) : vm_(vm) {
         if (vm_ == nullptr) return;
         void* env = nullptr;
         const jint state = vm_->GetEnv(&env, jniVersion);
         if (state == JNI_OK) {
             env_ = static_cast<JNIEnv*>(env);
         } else if (state == JNI_EDETACHED) {
-            char name[] = "pillarleap-host-call";
-            JavaVMAttachArgs args{jniVersion, name, nullptr};
+            std::string name = threadName;  // JNI asks for a char*, never written
+            JavaVMAttachArgs args{jniVersion, name.data(), nullptr};
 #ifdef __ANDROID__
             if (vm_->AttachCurrentThread(&env_, &args) != JNI_OK) env_ = nullptr;
 #else
@@ -257,14 +257,15 @@ JNIEnv* setUpEnv(const ThreadEnv& thread, Log& log) {
 }  // namespace
 
 JniHostBridge::JniHostBridge(JavaVM* vm, std::string holderClass, std::string activityField, Log& log,
-                             std::string activityClass)
+                             std::string activityClass, std::string attachedThreadName)
     : vm_(vm),
+      threadName_(std::move(attachedThreadName)),
       holderName_(jniName(std::move(holderClass))),
       activityField_(std::move(activityField)),
       activitySignature_("L" + jniName(std::move(activityClass)) + ";"),
       log_(log) {
     if (vm_ != nullptr) registerHostInbox(vm_, inbox());
-    ThreadEnv thread(vm_);
+    ThreadEnv thread(vm_, threadName_);
     JNIEnv* env = setUpEnv(thread, log_);
     if (env == nullptr) return;
     LocalRef<jclass> holder(env, env->FindClass(holderName_.c_str()));
@@ -279,13 +280,14 @@ JniHostBridge::JniHostBridge(JavaVM* vm, std::string holderClass, std::string ac
 }
 
 JniHostBridge::JniHostBridge(JavaVM* vm, jclass holderClass, std::string activityField, Log& log,
-                             std::string activityClass)
+                             std::string activityClass, std::string attachedThreadName)
     : vm_(vm),
+      threadName_(std::move(attachedThreadName)),
       activityField_(std::move(activityField)),
       activitySignature_("L" + jniName(std::move(activityClass)) + ";"),
       log_(log) {
     if (vm_ != nullptr) registerHostInbox(vm_, inbox());
-    ThreadEnv thread(vm_);
+    ThreadEnv thread(vm_, threadName_);
     JNIEnv* env = setUpEnv(thread, log_);
     if (env == nullptr) return;
     if (holderClass == nullptr) {
@@ -319,7 +321,7 @@ JniHostBridge::~JniHostBridge() {
     if (holder_ == nullptr) return;
     // DeleteGlobalRef is allowed with an exception pending. A thread that can no
     // longer reach the VM (it is being torn down) leaves the reference to it.
-    ThreadEnv thread(vm_);
+    ThreadEnv thread(vm_, threadName_);
     if (JNIEnv* env = thread.get()) env->DeleteGlobalRef(holder_);
 }
 
@@ -337,7 +339,7 @@ bool JniHostBridge::invoke(std::string_view method, const std::string_view* argu
     if (holder_ == nullptr) return false;  // set-up failed and said why
     const std::string name(method);
     const std::string what = "host call " + name + (argument != nullptr ? "(String)" : "()");
-    ThreadEnv thread(vm_);
+    ThreadEnv thread(vm_, threadName_);
     JNIEnv* env = usableEnv(thread, log_, what);
     if (env == nullptr) return false;
     LocalRef<jobject> activity(env, currentActivity(env, what));
@@ -369,7 +371,7 @@ std::optional<std::string> JniHostBridge::staticString(std::string_view field) {
     if (holder_ == nullptr) return std::nullopt;  // set-up failed and said why
     const std::string name(field);
     const std::string what = "reading host field " + name;
-    ThreadEnv thread(vm_);
+    ThreadEnv thread(vm_, threadName_);
     JNIEnv* env = usableEnv(thread, log_, what);
     if (env == nullptr) return std::nullopt;
     LocalRef<jobject> activity(env, currentActivity(env, what));

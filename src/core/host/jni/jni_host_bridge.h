@@ -35,19 +35,21 @@ class JniHostBridge final : public HostBridge {
 public:
     // `holderClass` is the class whose static field `activityField` (of type
     // `activityClass`) holds the current activity, in JNI form
-    // ("com/pillarleap/host/TestActivity"; dots are accepted too). It is looked
+    // ("com/example/host/HostActivity"; dots are accepted too). It is looked
     // up by name on the calling thread, so construct the bridge where the app's
     // classes are visible: inside a native method the host activity calls
     // (from its onCreate), or in JNI_OnLoad.
-    // Registers this bridge's inbox for answers sent through `vm`.
+    // Registers this bridge's inbox for answers sent through `vm`. A thread
+    // the bridge attaches to the VM for a call is named `attachedThreadName`
+    // on the Java side while attached (the game gives its own name).
     JniHostBridge(JavaVM* vm, std::string holderClass, std::string activityField, Log& log,
-                  std::string activityClass = "android/app/Activity");
+                  std::string activityClass = "android/app/Activity", std::string attachedThreadName = "host-call");
     // The same with the holder class already resolved (the jclass a static
     // native method of the activity receives, or one its class loader loaded),
     // so nothing is looked up by name. The bridge takes its own reference;
     // `holderClass` may be a local one of the calling thread.
     JniHostBridge(JavaVM* vm, jclass holderClass, std::string activityField, Log& log,
-                  std::string activityClass = "android/app/Activity");
+                  std::string activityClass = "android/app/Activity", std::string attachedThreadName = "host-call");
     // Releases the class reference, attaching the calling thread for it if needed.
     ~JniHostBridge() override;
 
@@ -63,6 +65,7 @@ private:
     bool invoke(std::string_view method, const std::string_view* argument);
 
     JavaVM* vm_;
+    std::string threadName_;  // of the threads attached for a call
     std::string holderName_;  // for messages
     std::string activityField_;
     std::string activitySignature_;
@@ -102,9 +105,9 @@ bool registerHostNatives(JNIEnv* env, std::string_view className, Log& log);
 }  // namespace core
 
 // Defines the exported entry `Java_<mangledClass>_nativeSendMessage` for a
-// class named at build time, e.g. PILLARLEAP_HOST_MESSAGE_ENTRY(com_pillarleap_host_TestActivity).
+// class named at build time, e.g. HOST_MESSAGE_ENTRY(com_example_host_HostActivity).
 // Use it in exactly one source of the library that the host loads with System.loadLibrary.
-#define PILLARLEAP_HOST_MESSAGE_ENTRY(mangledClass)                                                       \
+#define HOST_MESSAGE_ENTRY(mangledClass)                                                       \
     extern "C" JNIEXPORT void JNICALL Java_##mangledClass##_nativeSendMessage(                            \
         JNIEnv* env, jclass caller, jstring object, jstring method, jstring argument) {                   \
         ::core::jniSendMessage(env, caller, object, method, argument);                                    \

@@ -2,4 +2,4 @@
 // that the JVM finds it by name after System.load, as it does on a device.
 #include "core/host/jni/jni_host_bridge.h"
 
-PILLARLEAP_HOST_MESSAGE_ENTRY(com_pillarleap_host_ExportedHost)
+HOST_MESSAGE_ENTRY(com_pillarleap_host_ExportedHost)

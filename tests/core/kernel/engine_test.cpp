@@ -1,5 +1,6 @@
 // Engine-wide services: host messages, the watchers of named messages,
 // opening addresses, the seeded generator and reproducible headless runs.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/host/host_bridge.h"
+#include "core/kernel/component_types.h"
 #include "support/probe.h"
 #include "support/test_engine.h"
 
@@ -206,4 +208,104 @@ TEST(Engine, TheSameSeedGivesTheSameRun) {
     };
     EXPECT_EQ(run(42), run(42));
     EXPECT_NE(run(42), run(43));
+}
+
+namespace {
+
+// Sends its object two messages in its per-frame step, then removes the object.
+class SendsThenLeaves : public core::Component {
+public:
+    static void describe(core::TypeBuilder<SendsThenLeaves>& t) { t.name("SendsThenLeaves"); }
+
+protected:
+    void update() override {
+        object().sendMessage("Ping");
+        object().sendMessage("SetCount", 3);
+        object().destroy();
+    }
+};
+
+}  // namespace
+
+// Sends of a frame's steps are heard once the steps are done, in the order
+// sent, from an object removed in that frame too (it is still there when
+// they are heard); a watcher's own sends are heard at once, inside it.
+TEST(Engine, WatchersHearAFramesSendsAfterItsStepsFromObjectsStillThere) {
+    TestEngine t;
+    t->types().add<SendsThenLeaves>();
+    t.loadScene(R"({"objects": [{"name": "P", "components": [{"type": "Probe", "label": "p"}, {"type": "SendsThenLeaves"}]},
+                                {"name": "Q", "components": [{"type": "Probe", "label": "q"}]}]})");
+    core::SceneObject& q = t.object("Q");
+    Probe::journal().clear();
+    std::vector<std::string> heard;
+    t->addMessageObserver([&](core::SceneObject& target, std::string_view message, const core::Value& arg) {
+        heard.push_back(target.name() + " " + std::string(message) + " " + arg.describe() +
+                        (target.destroyed() ? " (leaving)" : "") + " after " + std::to_string(Probe::journal().size()));
+        if (message == "Ping" && target.name() == "P") q.sendMessage("Ping");
+    });
+    t.step();
+    const std::vector<std::string> journal = Probe::journal();
+    ASSERT_GE(journal.size(), 2u);
+    // The steps and both operations ran before any send was heard, the
+    // object's removal after; the watcher's own send was heard before its
+    // operation ran, as ever.
+    ASSERT_GE(journal.size(), 3u);
+    EXPECT_EQ(journal.back(), "p:disable");
+    EXPECT_EQ(journal[journal.size() - 2], "q:Ping");
+    const std::size_t sent = journal.size() - 2;
+    EXPECT_NE(std::find(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(sent), "p:SetCount 3"),
+              journal.begin() + static_cast<std::ptrdiff_t>(sent));
+    const std::string none = core::Value().describe();
+    EXPECT_EQ(heard, (std::vector<std::string>{"P Ping " + none + " (leaving) after " + std::to_string(sent),
+                                               "Q Ping " + none + " after " + std::to_string(sent),
+                                               "P SetCount " + core::Value(3).describe() + " (leaving) after " +
+                                                   std::to_string(sent + 1)}))
+        << ::testing::PrintToString(journal);
+    EXPECT_EQ(t->scene().find("P"), nullptr) << "removed at the frame's end";
+    heard.clear();
+    q.sendMessage("SetCount", 5);  // between frames: heard at once
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+namespace {
+
+// In its per-frame step: a send, then a watcher added, then another send.
+class WatchesMidFrame : public core::Component {
+public:
+    static void describe(core::TypeBuilder<WatchesMidFrame>& t) { t.name("WatchesMidFrame"); }
+    static std::vector<std::string>& heard() {
+        static std::vector<std::string> list;
+        return list;
+    }
+
+protected:
+    void update() override {
+        if (watching_) return;
+        object().sendMessage("Ping");
+        watching_ = true;
+        engine().addMessageObserver([](core::SceneObject&, std::string_view message, const core::Value&) {
+            heard().emplace_back(message);
+        });
+        object().sendMessage("SetCount", 2);
+    }
+
+private:
+    bool watching_ = false;
+};
+
+}  // namespace
+
+// A watcher added during a frame hears what is sent after it came, not what
+// the frame's log held already.
+TEST(Engine, AWatcherAddedMidFrameHearsOnlyTheSendsAfterIt) {
+    TestEngine t;
+    t->types().add<WatchesMidFrame>();
+    WatchesMidFrame::heard().clear();
+    t.loadScene(R"({"objects": [{"name": "P", "components": [{"type": "Probe"}, {"type": "WatchesMidFrame"}]}]})");
+    t.step();
+    EXPECT_EQ(WatchesMidFrame::heard(), std::vector<std::string>{"SetCount"});
+    EXPECT_EQ(t.messagesNamed("Ping").size(), 1u) << "a watcher there before hears both";
+    EXPECT_EQ(t.messagesNamed("SetCount").size(), 1u);
+    t.object("P").sendMessage("Ping");
+    EXPECT_EQ(WatchesMidFrame::heard(), (std::vector<std::string>{"SetCount", "Ping"}));
 }

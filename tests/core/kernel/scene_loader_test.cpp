@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"objects": [{"name": "Good", "components": [{"type": "AudioSource", "clip": "../project"}]}]})",
                    "/objects/0/components/0/clip", "not a sound name"},
         BrokenCase{"BadVector", R"({"objects": [{"position": [1]}]})", "/objects/0/position", "numbers"},
-        BrokenCase{"UnknownObjectKey", R"({"objects": [{"nmae": "Good"}]})", "/objects/0/nmae", "unknown field"},
+        BrokenCase{"UnknownObjectKey", R"({"objects": [{"nmae": "Good"}]})", "/objects/0/nmae",
+                   "unknown field \"nmae\" (an object has name, tag, active, position, rotation, scale, components, "
+                   "children or template)"},
         BrokenCase{"NumberBeyondAnyReal", R"({"objects": [{"components": [{"type": "Probe", "speed": 1e300}]}]})",
                    "/objects/0/components/0/speed", "a number that fits a 32-bit real"},
         BrokenCase{"NumberJustBeyondAReal", R"({"objects": [{"position": [0, -1e39]}]})", "/objects/0/position/1",
