@@ -13,8 +13,14 @@ void Input::defineButton(std::string name, std::vector<std::string> keys) {
 bool Input::hasButton(std::string_view name) const { return buttons_.find(name) != buttons_.end(); }
 
 const Input::Button* Input::lookup(std::string_view name) const {
+    for (const Recent& r : recent_)
+        if (r.name && *r.name == name) return r.button;
     auto it = buttons_.find(name);
-    if (it != buttons_.end()) return &it->second;
+    if (it != buttons_.end()) {
+        recent_[nextRecent_] = {&it->first, &it->second};
+        nextRecent_ = (nextRecent_ + 1) % recentCount;
+        return &it->second;
+    }
     if (std::find(reported_.begin(), reported_.end(), name) == reported_.end()) {
         reported_.emplace_back(name);
         log_.error("Input button \"" + std::string(name) + "\" is not set up in data/project.json");
@@ -45,6 +51,7 @@ void Input::change(const std::string& name, Button& b, bool press) {
         if (b.holders == 0 || --b.holders != 0) return;
         ++b.frameUps;
     }
+    edgesSinceFrame_ = true;
     if (observer_) observer_(name, press);
 }
 
@@ -80,11 +87,17 @@ void Input::releaseAll() {
         if (b.holders == 0) continue;
         b.holders = 0;
         ++b.frameUps;
+        edgesSinceFrame_ = true;
         if (observer_) observer_(name, false);
     }
 }
 
 void Input::beginFrame() {
+    // Most frames nothing went down or up, now or in the frame before: every
+    // edge is already clear.
+    if (!edgesSinceFrame_ && !edgesShown_) return;
+    edgesShown_ = edgesSinceFrame_;
+    edgesSinceFrame_ = false;
     for (auto& [name, b] : buttons_) {
         b.down = b.frameDowns > 0;
         b.up = b.frameUps > 0;

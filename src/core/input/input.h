@@ -21,6 +21,8 @@ class Log;
 class Input {
 public:
     explicit Input(Log& log) : log_(log) {}
+    Input(const Input&) = delete;  // its recent look-ups point into its own map
+    Input& operator=(const Input&) = delete;
 
     // Maps a virtual button to key names (SDL key names: "Space", "Up", "Return", "Escape", "AC Back").
     void defineButton(std::string name, std::vector<std::string> keys);
@@ -63,6 +65,19 @@ private:
     std::unordered_map<std::string, Button, StringHash, std::equal_to<>> buttons_;
     std::vector<std::string> heldKeys_;
     mutable std::vector<std::string> reported_;
+    bool edgesSinceFrame_ = false;  // a button went down or up since the last beginFrame
+    bool edgesShown_ = false;       // this frame shows a button's edge
+    // The last buttons asked for by name: a game asks for the same two or
+    // three every frame, and a short compare is cheaper than hashing the
+    // name. Map nodes never move and buttons are never removed, so the
+    // pointers stay valid.
+    struct Recent {
+        const std::string* name = nullptr;
+        const Button* button = nullptr;
+    };
+    static constexpr std::size_t recentCount = 4;
+    mutable Recent recent_[recentCount];
+    mutable std::size_t nextRecent_ = 0;
     ChangeObserver observer_;
 };
 

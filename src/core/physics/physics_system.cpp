@@ -446,7 +446,9 @@ void PhysicsSystem::pullPoses() {
         if (pb->enabled && pb->body->IsAwake() && !pb->object->destroyed())
             order.emplace_back(depthOf(*pb->object), pb);
     // Deepest first: a parent written after its children still carries them.
-    std::stable_sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
+    // (std::stable_sort takes a buffer from the heap even for one element, and one awake mover is the usual case.)
+    if (order.size() > 1)
+        std::stable_sort(order.begin(), order.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
     for (const auto& [depth, pb] : order) {
         const Vec2 position = fromB2(pb->body->GetPosition());
         const float angle = pb->body->GetAngle();

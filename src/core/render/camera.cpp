@@ -13,12 +13,14 @@ namespace {
 
 constexpr float minimumHalfHeight = 1e-4f;
 
+float shownHalfHeight(float halfHeight) { return halfHeight > minimumHalfHeight ? halfHeight : minimumHalfHeight; }
+
 }  // namespace
 
 CameraView CameraView::make(Vec2 center, float halfHeight, PixelSize output) {
     CameraView v;
     v.center = center;
-    v.halfHeight = halfHeight > minimumHalfHeight ? halfHeight : minimumHalfHeight;
+    v.halfHeight = shownHalfHeight(halfHeight);
     v.output = {std::max(output.width, 1), std::max(output.height, 1)};
     v.pixelsPerUnit = static_cast<float>(v.output.height) / (2 * v.halfHeight);
     return v;
@@ -43,12 +45,14 @@ Camera::~Camera() {
     if (system_) system_->removeCamera(*this);
 }
 
-CameraView Camera::view() const {
-    PixelSize output;
-    if (auto* s = engine().system<RenderSystem>()) output = s->device().outputSize();
-    else output = {engine().scenes().project().window.width, engine().scenes().project().window.height};
-    return viewFor(output);
+PixelSize Camera::outputSize() const {
+    if (auto* s = engine().system<RenderSystem>()) return s->device().outputSize();
+    return {engine().scenes().project().window.width, engine().scenes().project().window.height};
 }
+
+CameraView Camera::view() const { return viewFor(outputSize()); }
+
+float Camera::viewHalfHeight() const { return shownHalfHeight(halfHeightFor(outputSize())); }
 
 float Camera::halfHeightFor(PixelSize output) const {
     if (!(minWidth > 0) || output.width <= 0 || output.height <= 0) return orthographicSize;

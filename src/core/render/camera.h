@@ -66,6 +66,8 @@ public:
     // The view of this frame on the engine's render output (the project
     // window's size when the rendering module is not installed).
     CameraView view() const;
+    // view().halfHeight, without placing the view (what a size that follows the zoom needs).
+    float viewHalfHeight() const;
     Vec2 worldToScreen(Vec2 world) const { return view().toScreen(world); }
     Vec2 screenToWorld(Vec2 screen) const { return view().toWorld(screen); }
     Bounds viewRect() const { return view().worldRect(); }
@@ -79,6 +81,7 @@ protected:
 
 private:
     friend class RenderSystem;
+    PixelSize outputSize() const;  // the output this camera's view is for
     RenderSystem* system_ = nullptr;
 };
 

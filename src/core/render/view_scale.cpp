@@ -14,7 +14,7 @@ void ViewScale::describe(TypeBuilder<ViewScale>& t) {
 void ViewScale::update() {
     const Camera* camera = Camera::main(engine());
     if (!camera) return;
-    const float k = camera->view().halfHeight / referenceHalfHeight;
+    const float k = camera->viewHalfHeight() / referenceHalfHeight;
     const Vec3 s = object().localScale();
     if (s.x != k || s.y != k) object().setLocalScale({k, k, s.z});
 }

@@ -4,6 +4,8 @@
 #include "core/render/view_scale.h"
 #include "core/kernel/reflect.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "render_world_support.h"
@@ -128,6 +130,22 @@ TEST(Camera, MinWidthShowsATallOutputTallerAndLeavesAWideOneAsSet) {
             EXPECT_GE(seen.max.x - seen.min.x + 1e-3f, c.minWidth) << c.name << ": at least the width asked for";
         }
     }
+}
+
+// The height alone (what ViewScale reads every frame) is the placed view's,
+// the smallest height included, for any size a scene may set.
+TEST(Camera, ViewHalfHeightIsTheViewsOwn) {
+    RenderWorld w;
+    auto& camera = w.t->scene().createObject("Cam").addComponent<Camera>();
+    camera.object().setPosition({3, -2, -10});
+    for (float size : {4.6f, 1e-6f, 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f})
+        for (float minWidth : {0.0f, 8.0f, 1e-3f}) {
+            camera.orthographicSize = size;
+            camera.minWidth = minWidth;
+            const float whole = camera.view().halfHeight;
+            EXPECT_EQ(camera.viewHalfHeight(), whole) << "size " << size << ", least width " << minWidth;
+            EXPECT_GT(whole, 0) << "size " << size;
+        }
 }
 
 // Scenery laid out for one view height is scaled by the view's height over it.
