@@ -60,8 +60,14 @@ def main():
     walls = {k: [] for k in commands}
     peaks = {k: [] for k in commands}
     cpus = {k: [] for k in commands}
-    for _ in range(a.runs):
-        for label, cmd in commands.items():
+    # The order is reversed every other round: a window start that comes
+    # right after another one pays a few milliseconds more wall time (the X
+    # server still letting the last window go), which would otherwise fall
+    # on the same program every time (the same build measured against
+    # itself came out +6 ms in the second place).
+    for i in range(a.runs):
+        order = list(commands.items())
+        for label, cmd in (order if i % 2 == 0 else order[::-1]):
             wall, peak, cpu = run_timed(pin + cmd)
             walls[label].append(wall)
             peaks[label].append(peak)
