@@ -60,14 +60,17 @@ def main():
     walls = {k: [] for k in commands}
     peaks = {k: [] for k in commands}
     cpus = {k: [] for k in commands}
-    # The order is reversed every other round: a window start that comes
-    # right after another one pays a few milliseconds more wall time (the X
-    # server still letting the last window go), which would otherwise fall
-    # on the same program every time (the same build measured against
-    # itself came out +6 ms in the second place).
+    # The two builds swap places every other round: a window start pays a
+    # few milliseconds more wall time when another window start ran just
+    # before it (the X server still letting that window go), which with a
+    # fixed order would fall on the same build every time (the same build
+    # measured against itself came out +6 ms in the later place).
     for i in range(a.runs):
-        order = list(commands.items())
-        for label, cmd in (order if i % 2 == 0 else order[::-1]):
+        order = ["bare SDL2 + GL", "LÖVE"] + (["reference build", "this build"] if i % 2 == 0 else
+                                             ["this build", "reference build"])
+        for label in order:
+            cmd = commands[label]
+            time.sleep(0.1)  # lets the X server finish with the last window first
             wall, peak, cpu = run_timed(pin + cmd)
             walls[label].append(wall)
             peaks[label].append(peak)
