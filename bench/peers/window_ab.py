@@ -30,7 +30,7 @@ def run_timed(args):
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("window_ab.py: failed: " + " ".join(args))
-    return wall * 1000, usage.ru_maxrss / 1024
+    return wall * 1000, usage.ru_maxrss / 1024, (usage.ru_utime + usage.ru_stime) * 1000
 
 
 def main():
@@ -59,11 +59,22 @@ def main():
     pin = ["taskset", "-c", a.cpus] if a.cpus else []
     walls = {k: [] for k in commands}
     peaks = {k: [] for k in commands}
-    for _ in range(a.runs):
-        for label, cmd in commands.items():
-            wall, peak = run_timed(pin + cmd)
+    cpus = {k: [] for k in commands}
+    # The two builds swap places every other round: a window start pays a
+    # few milliseconds more wall time when another window start ran just
+    # before it (the X server still letting that window go), which with a
+    # fixed order would fall on the same build every time (the same build
+    # measured against itself came out +6 ms in the later place).
+    for i in range(a.runs):
+        order = ["bare SDL2 + GL", "LÖVE"] + (["reference build", "this build"] if i % 2 == 0 else
+                                             ["this build", "reference build"])
+        for label in order:
+            cmd = commands[label]
+            time.sleep(0.1)  # lets the X server finish with the last window first
+            wall, peak, cpu = run_timed(pin + cmd)
             walls[label].append(wall)
             peaks[label].append(peak)
+            cpus[label].append(cpu)
     shutil.rmtree(tmp)
     base = "bare SDL2 + GL"
     print(f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {a.runs} interleaved runs, cores {a.cpus or 'all'}, "
@@ -74,6 +85,18 @@ def main():
         extra = "" if label == base else (f"; +{statistics.median(over):.1f} ms over bare ({min(over):.1f}..{max(over):.1f}), "
                                           f"+{statistics.median(mem):.1f} MiB ({min(mem):.1f}..{max(mem):.1f})")
         print(f"  {label}: {statistics.median(walls[label]):.1f} ms, {statistics.median(peaks[label]):.1f} MiB{extra}")
+    # On a busy machine the wall times wander with the load; the processor
+    # time each process used (user and system, all its threads) wanders less.
+    print("  processor time (user + system), over bare:")
+    for label in commands:
+        if label == base:
+            print(f"    {label}: {statistics.median(cpus[label]):.1f} ms")
+            continue
+        over = [c - b for c, b in zip(cpus[label], cpus[base])]
+        print(f"    {label}: +{statistics.median(over):.1f} ms ({min(over):.1f}..{max(over):.1f})")
+    for what, series in (("wall", walls), ("processor", cpus)):
+        d = [t - r for t, r in zip(series["this build"], series["reference build"])]
+        print(f"  this build against the reference, {what} time: {statistics.median(d):+.1f} ms ({min(d):.1f}..{max(d):.1f})")
 
 
 if __name__ == "__main__":

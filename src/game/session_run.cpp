@@ -91,6 +91,8 @@ int GameSession::runWindow(const RunLimits& limits) {
         if (!(players_.replayer ? events.pumpQuitOnly() : events.pump()) || engine.quitRequested()) return false;
         if (players_.replayer && players_.replayer->finished()) return false;
         if (limits.frames > 0 && frames >= static_cast<std::uint64_t>(limits.frames)) return false;
+        // Pads start once the first frame is on the screen (see startGamepads).
+        if (frames == 1) events.startGamepads();
         players_.beforeFrame();
         if (fixed) {
             engine.step(1);

@@ -16,9 +16,8 @@ WindowEvents::WindowEvents(core::Engine& engine, bool gamepads)
     : engine_(engine),
       device_(engine.system<core::RenderSystem>()->device()),
       ui_(engine.system<core::UiSystem>()),
-      pump_(engine.input()) {
-    if (gamepads && !pump_.enableGamepads())
-        engine.log().warning(std::string("Gamepads are not available (") + SDL_GetError() + "); keys, mouse and touch still play");
+      pump_(engine.input()),
+      gamepadsWanted_(gamepads) {
     device_.keepWindowShape();
     layout();
     pump_.onResize = [this](int, int) {
@@ -40,6 +39,17 @@ WindowEvents::WindowEvents(core::Engine& engine, bool gamepads)
             case core::PointerPhase::Up: ui_->pointerUp(p.id, p.pixel); break;
         }
     };
+}
+
+bool WindowEvents::startGamepads() {
+    if (!gamepadsWanted_ || gamepadsStarted_) return gamepadsStarted_;
+    gamepadsWanted_ = false;  // one try: a failure is said once
+    if (!pump_.enableGamepads()) {
+        engine_.log().warning(std::string("Gamepads are not available (") + SDL_GetError() + "); keys, mouse and touch still play");
+        return false;
+    }
+    gamepadsStarted_ = true;
+    return true;
 }
 
 bool WindowEvents::pump() {

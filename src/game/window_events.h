@@ -24,8 +24,9 @@ namespace Pillarleap {
 class WindowEvents {
 public:
     // `recorder` (may be null, may be set later) hears every pointer and
-    // focus change the game does. With `gamepads`, pads are opened; a
-    // failure is logged and keys, mouse and touch still play.
+    // focus change the game does. With `gamepads`, pads are opened once
+    // startGamepads() is called (a failure is logged and keys, mouse and
+    // touch still play).
     WindowEvents(core::Engine& engine, bool gamepads);
     WindowEvents(const WindowEvents&) = delete;
     WindowEvents& operator=(const WindowEvents&) = delete;
@@ -44,6 +45,15 @@ public:
     // Lays the UI and the pump out by the output's size now.
     void layout();
 
+    // Starts SDL's game controllers if this window listens to pads and they
+    // have not started yet. The window's run calls it once the first frame is
+    // shown: starting them scans the system's input devices (udev, evdev),
+    // several milliseconds a player would otherwise wait on a blank window.
+    // A pad already plugged in is announced as the subsystem starts and is
+    // opened by the next pump. True once pads are listened to.
+    bool startGamepads();
+    bool gamepadsStarted() const { return gamepadsStarted_; }
+
 private:
     void focus(bool focused);
 
@@ -53,6 +63,8 @@ private:
     core::InputRecorder* recorder_ = nullptr;
     core::SdlEventPump pump_;
     core::PixelSize laidOut_;
+    bool gamepadsWanted_ = false;
+    bool gamepadsStarted_ = false;
 };
 
 }  // namespace Pillarleap

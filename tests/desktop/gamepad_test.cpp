@@ -15,6 +15,8 @@
 #include "core/log/log.h"
 #include "core/kernel/project.h"
 #include "desktop/desktop_play.h"
+#include "kit/test_game.h"
+#include "support/game.h"
 
 namespace {
 
@@ -256,6 +258,42 @@ TEST(Gamepad, AnIdlePadPulledOutWhileAnotherChargesLeavesTheRunAlone) {
     playing.set(SDL_CONTROLLER_BUTTON_A, false);
     s.frame(3);
     EXPECT_EQ(s.played("endJump"), 1u) << "and the release launches";
+}
+
+// A window's pads start after its first frame is shown; a pad plugged in
+// before the game started is opened then, and plays.
+TEST(Gamepad, APadPluggedInBeforeStartIsOpenedWhenPadsStart) {
+    allowPadsWithoutFocus();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();  // to plug the pad in beforehand
+    {
+        VirtualPad pad;
+        ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+        testing_support::Game game(testing_support::TestGame::shipped().withGamepads());
+        auto& events = game.windowEvents();
+        game->input().defineButton("Jump", {"Space", "Gamepad A"});
+        events.pump();
+        EXPECT_FALSE(events.gamepadsStarted());
+        EXPECT_EQ(game.pump().gamepadCount(), 0) << "no pad is opened before pads start";
+
+        ASSERT_TRUE(events.startGamepads()) << SDL_GetError();
+        EXPECT_TRUE(events.startGamepads()) << "a second call keeps them";
+        events.pump();
+        ASSERT_EQ(game.pump().gamepadCount(), 1) << "the pad plugged in beforehand is opened";
+        pad.set(SDL_CONTROLLER_BUTTON_A, true);
+        events.pump();
+        game->input().beginFrame();
+        EXPECT_TRUE(game->input().getButton("Jump"));
+        pad.set(SDL_CONTROLLER_BUTTON_A, false);
+        events.pump();
+    }
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+// A session that does not listen to pads never starts them.
+TEST(Gamepad, PadsStartOnlyWhereTheWindowListensToThem) {
+    testing_support::Game game(testing_support::TestGame::shipped().withPump());
+    EXPECT_FALSE(game.windowEvents().startGamepads());
+    EXPECT_FALSE(game.windowEvents().gamepadsStarted());
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ TestGame& TestGame::withPump() {
     options_.windowEvents = true;
     return *this;
 }
+TestGame& TestGame::withGamepads() {
+    options_.windowEvents = true;
+    options_.gamepads = true;
+    return *this;
+}
 TestGame& TestGame::scene(std::string name) {
     options_.scene = std::move(name);
     return *this;

@@ -45,6 +45,9 @@ public:
     TestGame& fileStore(const std::filesystem::path& folder);
     // SDL's event pump wired to the game as the executable's window wires it.
     TestGame& withPump();
+    // The pump listening to pads as a player's window does: pads start when
+    // WindowEvents::startGamepads() is called.
+    TestGame& withGamepads();
     TestGame& platform(core::Platform platform);
     TestGame& urlOpener(core::Device::Opener opener);
     // The project is not loaded (the test loads it, or loads its scenes from JSON text).

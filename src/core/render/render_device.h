@@ -174,7 +174,6 @@ private:
     std::shared_ptr<Texture> prepare(const Texture& texture, PixelArea area, int width, int height, Flip flip);
 
     Log& log_;
-    ImageLibrary images_;  // kept for the device's life so PNG loads do not set SDL_image up each time
     bool ownsVideo_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;

@@ -1,8 +1,8 @@
-// Scoped uses of the SDL add-on libraries. SDL_ttf and SDL_image keep
-// process-wide state, and IMG_Quit tears everything down at once, so each
-// device or font holds one of these instead of calling Init/Quit itself:
-// the library is set up by the first holder and shut down after the last,
-// which lets two engines live in one process.
+// Scoped use of SDL_ttf. It keeps process-wide state, so each device or
+// font holds one of these instead of calling Init/Quit itself: the library
+// is set up by the first holder and shut down after the last, which lets two
+// engines live in one process. (Pictures are read with libpng directly: the
+// game does not load SDL_image, nor the decoders it brings, at all.)
 #pragma once
 
 #include <string>
@@ -17,22 +17,6 @@ public:
     TtfLibrary& operator=(const TtfLibrary&) = delete;
 
     // False when TTF_Init failed; `error()` then says why.
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
-
-private:
-    bool ok_ = false;
-    std::string error_;
-};
-
-class ImageLibrary {
-public:
-    ImageLibrary();
-    ~ImageLibrary();
-    ImageLibrary(const ImageLibrary&) = delete;
-    ImageLibrary& operator=(const ImageLibrary&) = delete;
-
-    // False when PNG support could not be set up; `error()` then says why.
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 

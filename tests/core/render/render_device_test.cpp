@@ -3,7 +3,6 @@
 #include "core/render/render_device.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
@@ -462,10 +461,10 @@ TEST(RenderDeviceLifetime, TwoDevicesKeepTextAndImagesWhenOneGoes) {
         ASSERT_NE(other->loadTexture(png), nullptr);
         other->drawText(otherFont, "分", {0, 0}, 16, {1, 1, 1, 1});
     }
-    // SDL_image would quietly set itself up again on the next load, so look at its state directly.
-    EXPECT_NE(IMG_Init(0) & IMG_INIT_PNG, 0) << "SDL_image shut down with the other device";
     EXPECT_GT(TTF_WasInit(), 0) << "SDL_ttf shut down with the other font";
-    ASSERT_NE(survivor->loadTexture(png), nullptr);
+    // Pictures are read with libpng, which keeps no state to shut down: the
+    // survivor still reads them.
+    ASSERT_NE(survivor->loadTexture(png), nullptr) << "pictures no longer load once the other device went";
     EXPECT_GT(survivor->drawText(survivorFont, "分数", {0, 0}, 16, {1, 1, 1, 1}).w, 0)
         << "SDL_ttf shut down with the other device";
 }
