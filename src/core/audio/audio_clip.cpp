@@ -229,6 +229,10 @@ SDL_RWops* AudioClip::openStream(std::string& error) const {
     return rw;
 }
 
+bool AudioClip::rewind(SDL_RWops* stream) const {
+    return files_ && stream && SDL_RWseek(stream, dataOffset_, RW_SEEK_SET) == dataOffset_;
+}
+
 AudioClipResult AudioClip::openWav(std::shared_ptr<DataFiles> files, const std::string& path) {
     if (!files) return failure("sound file '" + path + "': no data to read it from");
     std::string error;

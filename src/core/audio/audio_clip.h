@@ -81,6 +81,9 @@ public:
     // placed at the samples, `frameCount() * channels()` 16-bit samples from
     // there. nullptr with `error` filled (it names the file). Close it with SDL_RWclose.
     SDL_RWops* openStream(std::string& error) const;
+    // Places a stream from openStream back at the clip's first sample (a loop's
+    // next pass); false if the file cannot be read from there.
+    bool rewind(SDL_RWops* stream) const;
     // How the clip's file is named in messages (streamed clips).
     const std::string& fileLabel() const { return fileLabel_; }
 

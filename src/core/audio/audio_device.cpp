@@ -297,11 +297,9 @@ struct AudioDevice::Impl {
                     s.ended = true;
                     break;
                 }
-                std::string error;
-                SDL_RWclose(s.rw);
-                s.rw = clip.openStream(error);
-                if (!s.rw) {
-                    streamFailed(v, "the music could not be read again from its start (" + error + ")");
+                // The same open file, read again from its first sample: nothing to find or open on the way.
+                if (!clip.rewind(s.rw)) {
+                    streamFailed(v, "sound file '" + clip.fileLabel() + "' could not be read again from its start");
                     return 0;
                 }
                 s.next = 0;
