@@ -160,11 +160,10 @@ struct AudioDevice::Impl {
 
     bool finished(const Voice& v) const {
         if (v.source) {
-            if (v.stream && v.stream->failed) return true;
             ALint state = AL_STOPPED;
             alGetSourcei(v.source, AL_SOURCE_STATE, &state);
             // A stream that ran dry before its end is starved, not finished: its refill starts it again.
-            return state == AL_STOPPED && (!v.stream || v.stream->ended);
+            return state == AL_STOPPED && (!v.stream || v.stream->ended || v.stream->failed);
         }
         return !looping(v) && v.frame >= static_cast<double>(v.clip->frameCount());
     }
@@ -275,11 +274,10 @@ struct AudioDevice::Impl {
         v.stream.reset();
     }
 
+    // What was read before plays out; then the voice is finished.
     void streamFailed(Voice& v, const std::string& why) {
         v.stream->failed = true;
         mayHaveFinished = true;
-        alSourceStop(v.source);
-        alGetError();
         log.warnOnce("audio.stream." + v.clip->name(), "Sound: " + why + "; the music stops, the game goes on");
     }
 
@@ -404,7 +402,7 @@ struct AudioDevice::Impl {
             s.idle.pop_back();
             s.queued.push_back({buffer, start, frames});
         }
-        if (s.failed || s.queued.empty()) return false;
+        if (s.queued.empty()) return false;
         std::vector<ALuint> first;
         for (const Stream::Queued& q : s.queued) first.push_back(q.buffer);
         alSourceQueueBuffers(v.source, static_cast<ALsizei>(first.size()), first.data());
