@@ -329,6 +329,10 @@ struct AudioDevice::Impl {
         for (; processed > 0 && !s.queued.empty(); --processed) {
             ALuint buffer = 0;
             alSourceUnqueueBuffers(v.source, 1, &buffer);
+            if (buffer != s.queued.front().buffer) {
+                streamFailed(v, "the music's queue could not be read back from the sound library");
+                return;
+            }
             s.queued.pop_front();
             s.idle.push_back(buffer);
         }
