@@ -153,6 +153,108 @@ AudioClipResult AudioClip::decodeWav(std::string_view name, std::span<const std:
     return decode(name, name, "sound data", bytes);
 }
 
+namespace {
+
+std::uint16_t littleEndian16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t littleEndian32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Where a plain 16-bit PCM WAV's samples lie, read from its header alone.
+struct PcmLayout {
+    int channels = 0;
+    int sampleRate = 0;
+    std::int64_t dataOffset = 0;
+    std::uint32_t dataBytes = 0;
+};
+
+bool readExactly(SDL_RWops* rw, void* into, std::size_t bytes) { return SDL_RWread(rw, into, 1, bytes) == bytes; }
+
+// nullopt for anything but a RIFF WAV in 16-bit integer PCM, mono or stereo,
+// whose samples the file holds in full: those are left to SDL's reader.
+std::optional<PcmLayout> readPcmLayout(SDL_RWops* rw) {
+    unsigned char riff[12];
+    if (!readExactly(rw, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    const Sint64 size = SDL_RWsize(rw);
+    if (size <= 0) return std::nullopt;
+    PcmLayout layout;
+    bool haveFormat = false;
+    // A header of a few chunks; a file that wanders through many is left to SDL.
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        unsigned char head[8];
+        if (!readExactly(rw, head, sizeof head)) return std::nullopt;
+        const std::uint32_t bytes = littleEndian32(head + 4);
+        const Sint64 body = SDL_RWtell(rw);
+        if (body < 0) return std::nullopt;
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            unsigned char fmt[16];
+            if (bytes < sizeof fmt || !readExactly(rw, fmt, sizeof fmt)) return std::nullopt;
+            const std::uint16_t tag = littleEndian16(fmt);
+            layout.channels = littleEndian16(fmt + 2);
+            layout.sampleRate = static_cast<int>(littleEndian32(fmt + 4));
+            const std::uint16_t blockAlign = littleEndian16(fmt + 12);
+            const std::uint16_t bits = littleEndian16(fmt + 14);
+            if (tag != 1 || bits != 16 || (layout.channels != 1 && layout.channels != 2) || layout.sampleRate <= 0 ||
+                blockAlign != 2 * layout.channels)
+                return std::nullopt;
+            haveFormat = true;
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (!haveFormat || bytes > AudioClip::maxWavDataBytes || body + static_cast<Sint64>(bytes) > size)
+                return std::nullopt;
+            layout.dataOffset = body;
+            layout.dataBytes = bytes;
+            return layout;
+        }
+        if (SDL_RWseek(rw, body + static_cast<Sint64>(bytes) + (bytes & 1u), RW_SEEK_SET) < 0) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SDL_RWops* AudioClip::openStream(std::string& error) const {
+    if (!files_) {
+        error = "sound '" + name_ + "' is held in memory, not streamed";
+        return nullptr;
+    }
+    SDL_RWops* rw = files_->openReader(path_, maxDataFileBytes, error);
+    if (!rw) return nullptr;
+    if (SDL_RWseek(rw, dataOffset_, RW_SEEK_SET) != dataOffset_) {
+        SDL_RWclose(rw);
+        error = "sound file " + inQuotes(fileLabel_) + " could not be read to its samples: " + sdlError();
+        return nullptr;
+    }
+    return rw;
+}
+
+bool AudioClip::rewind(SDL_RWops* stream) const {
+    return files_ && stream && SDL_RWseek(stream, dataOffset_, RW_SEEK_SET) == dataOffset_;
+}
+
+AudioClipResult AudioClip::openWav(std::shared_ptr<DataFiles> files, const std::string& path) {
+    if (!files) return failure("sound file '" + path + "': no data to read it from");
+    std::string error;
+    SDL_RWops* rw = files->openReader(path, maxDataFileBytes, error);
+    if (!rw) return failure("sound file " + error);
+    const std::optional<PcmLayout> layout = readPcmLayout(rw);
+    SDL_RWclose(rw);
+    const std::size_t frames = layout ? layout->dataBytes / (2u * static_cast<unsigned>(layout->channels)) : 0;
+    if (!layout || layout->dataBytes <= streamFromBytes || frames == 0) return loadWav(*files, path);
+
+    std::string_view clip = path;
+    if (const auto slash = clip.rfind('/'); slash != std::string_view::npos) clip.remove_prefix(slash + 1);
+    if (const auto dot = clip.rfind('.'); dot != std::string_view::npos && dot > 0) clip = clip.substr(0, dot);
+    std::shared_ptr<AudioClip> result(new AudioClip(std::string(clip), layout->sampleRate, layout->channels, {}));
+    result->fileLabel_ = files->describe(path);
+    result->files_ = std::move(files);
+    result->path_ = path;
+    result->dataOffset_ = layout->dataOffset;
+    result->streamFrames_ = frames;
+    return {std::move(result), {}};
+}
+
 AudioClipResult AudioClip::loadWav(DataFiles& files, const std::string& path) {
     DataRead r = files.read(path);
     if (!r) return failure("sound file " + r.error);

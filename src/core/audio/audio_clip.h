@@ -1,4 +1,6 @@
-// AudioClip: one sound held in memory as interleaved 16-bit PCM, mono or stereo.
+// AudioClip: one sound as interleaved 16-bit PCM, mono or stereo: held in
+// memory (effects), or, for long music, read from its file while it plays
+// (a streamed clip: see openWav).
 //
 // A clip is plain data, independent of any audio device, so that the same clip
 // can be played through several devices (two engines in one process) and so
@@ -15,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct SDL_RWops;
 
 namespace core {
 
@@ -38,6 +42,13 @@ public:
     // stereo. The clip is named after the file without folder and extension.
     // `path` is a path of the game's data, read through `files`.
     static AudioClipResult loadWav(DataFiles& files, const std::string& path);
+    // As loadWav, but a long plain 16-bit PCM file (samples past
+    // `streamFromBytes`) is not read: only its header is, and the clip is
+    // streamed, read a little at a time from the file while it plays, so
+    // memory holds a short queue instead of the whole music. Any other file
+    // is decoded whole as loadWav does.
+    static AudioClipResult openWav(std::shared_ptr<DataFiles> files, const std::string& path);
+    static constexpr std::size_t streamFromBytes = 256u << 10;
     // A WAV with a chunk (its samples, or any other) announcing more than
     // this is refused unread.
     static constexpr std::uint32_t maxWavDataBytes = 16u << 20;
@@ -55,11 +66,26 @@ public:
     const std::string& name() const { return name_; }
     int sampleRate() const { return sampleRate_; }
     int channels() const { return channels_; }
-    std::size_t frameCount() const { return samples_.size() / static_cast<std::size_t>(channels_); }
+    std::size_t frameCount() const {
+        return streamed() ? streamFrames_ : samples_.size() / static_cast<std::size_t>(channels_);
+    }
     // Length in seconds when played at pitch 1.
     double duration() const { return static_cast<double>(frameCount()) / sampleRate_; }
     // Interleaved samples, `frameCount() * channels()` of them; lives as long as the clip.
+    // Empty for a streamed clip.
     std::span<const std::int16_t> samples() const { return samples_; }
+
+    // A streamed clip holds no samples; each voice reads them with openStream.
+    bool streamed() const { return files_ != nullptr; }
+    // A streamed clip's samples from their first: a stream over the file
+    // placed at the samples, `frameCount() * channels()` 16-bit samples from
+    // there. nullptr with `error` filled (it names the file). Close it with SDL_RWclose.
+    SDL_RWops* openStream(std::string& error) const;
+    // Places a stream from openStream back at the clip's first sample (a loop's
+    // next pass); false if the file cannot be read from there.
+    bool rewind(SDL_RWops* stream) const;
+    // How the clip's file is named in messages (streamed clips).
+    const std::string& fileLabel() const { return fileLabel_; }
 
 private:
     AudioClip(std::string name, int sampleRate, int channels, std::vector<std::int16_t> samples);
@@ -68,6 +94,12 @@ private:
     int sampleRate_;
     int channels_;
     std::vector<std::int16_t> samples_;
+    // Streamed clips only.
+    std::shared_ptr<DataFiles> files_;
+    std::string path_;
+    std::string fileLabel_;
+    std::int64_t dataOffset_ = 0;
+    std::size_t streamFrames_ = 0;
 };
 
 }  // namespace core

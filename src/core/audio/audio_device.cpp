@@ -3,9 +3,11 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <SDL2/SDL_rwops.h>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -37,6 +39,36 @@ std::vector<std::string> outputNames() {
     return names;
 }
 
+// A streamed clip's playing state: its file open at the next samples to
+// read, and a short queue of AL buffers the source plays in turn, refilled
+// as the source finishes them.
+struct Stream {
+    // Enough queue to ride out a slow frame (about 0.74 s at 44.1 kHz) in little memory.
+    static constexpr int bufferCount = 4;
+    static constexpr std::size_t bufferFrames = 8192;
+
+    struct Queued {
+        ALuint buffer = 0;
+        std::size_t start = 0;   // clip frame of its first sample
+        std::size_t frames = 0;
+    };
+
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() {
+        if (rw) SDL_RWclose(rw);
+    }
+
+    SDL_RWops* rw = nullptr;
+    std::vector<ALuint> buffers;   // every buffer it made
+    std::vector<ALuint> idle;      // made, not queued
+    std::deque<Queued> queued;     // in play order
+    std::size_t next = 0;          // clip frame the file is at
+    bool ended = false;            // read to the end, not looping
+    bool failed = false;           // the file could not be read on; the voice stops
+};
+
 struct Voice {
     std::uint64_t id = 0;  // start order; lower is older
     const SoundPlayer* owner = nullptr;
@@ -46,6 +78,7 @@ struct Voice {
     ALuint source = 0;  // 0 when simulated (null device)
     unsigned unsent = 0;  // settings (AudioDevice::Setting bits) a loopback mix has yet to be told
     double frame = 0;   // simulated playing position, in clip frames
+    std::unique_ptr<Stream> stream;  // a streamed clip on a real device
 };
 
 const char* alErrorText(ALenum error) {
@@ -102,6 +135,7 @@ struct AudioDevice::Impl {
     std::vector<SoundPlayer*> players;
     std::vector<std::int16_t> scratch16;
     std::vector<float> scratchFloat;
+    std::vector<std::int16_t> streamScratch;  // one buffer of a stream, read from its file
 
     bool real() const { return context != nullptr; }
 
@@ -128,7 +162,8 @@ struct AudioDevice::Impl {
         if (v.source) {
             ALint state = AL_STOPPED;
             alGetSourcei(v.source, AL_SOURCE_STATE, &state);
-            return state == AL_STOPPED;
+            // A stream that ran dry before its end is starved, not finished: its refill starts it again.
+            return state == AL_STOPPED && (!v.stream || v.stream->ended || v.stream->failed);
         }
         return !looping(v) && v.frame >= static_cast<double>(v.clip->frameCount());
     }
@@ -139,6 +174,15 @@ struct AudioDevice::Impl {
         if (!v.source) return v.frame / v.clip->sampleRate();
         ALint offset = 0;
         alGetSourcei(v.source, AL_SAMPLE_OFFSET, &offset);
+        if (v.stream) {
+            // The offset counts from the first buffer still queued; the queue may wrap past the clip's end.
+            std::size_t left = static_cast<std::size_t>(std::max(offset, 0));
+            for (const Stream::Queued& q : v.stream->queued) {
+                if (left < q.frames) return static_cast<double>(q.start + left) / v.clip->sampleRate();
+                left -= q.frames;
+            }
+            return static_cast<double>(v.stream->next % v.clip->frameCount()) / v.clip->sampleRate();
+        }
         return static_cast<double>(offset) / v.clip->sampleRate();
     }
 
@@ -146,7 +190,8 @@ struct AudioDevice::Impl {
         if (!v.source) return;
         if (settings & Volume) alSourcef(v.source, AL_GAIN, v.owner->volume() * v.volumeScale);
         if (settings & Pitch) alSourcef(v.source, AL_PITCH, v.owner->pitch());
-        if (settings & Loop) alSourcei(v.source, AL_LOOPING, looping(v) ? AL_TRUE : AL_FALSE);
+        // A stream loops by reading its file from the start again; a queue of buffers never loops itself.
+        if (settings & Loop) alSourcei(v.source, AL_LOOPING, looping(v) && !v.stream ? AL_TRUE : AL_FALSE);
         check("setting a voice's volume and pitch");
     }
 
@@ -194,6 +239,7 @@ struct AudioDevice::Impl {
 
     void removeVoice(std::size_t index) {
         if (voices[index].source) releaseSource(voices[index].source);
+        dropStream(voices[index]);
         voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(index));
     }
 
@@ -216,6 +262,155 @@ struct AudioDevice::Impl {
             if (finished(voices[i])) removeVoice(i);
         }
         if (real()) check("checking which sounds finished");
+    }
+
+    // Frees a voice's stream once its source let go of the buffers.
+    void dropStream(Voice& v) {
+        if (!v.stream) return;
+        if (!v.stream->buffers.empty() && real()) {
+            alDeleteBuffers(static_cast<ALsizei>(v.stream->buffers.size()), v.stream->buffers.data());
+            alGetError();
+        }
+        v.stream.reset();
+    }
+
+    // What was read before plays out; then the voice is finished.
+    void streamFailed(Voice& v, const std::string& why) {
+        v.stream->failed = true;
+        mayHaveFinished = true;
+        log.warnOnce("audio.stream." + v.clip->name(), "Sound: " + why + "; the music stops, the game goes on");
+    }
+
+    // Reads the stream's next samples into `buffer`, across the clip's end
+    // when the voice loops; the number of frames read, 0 at the end.
+    std::size_t readStream(Voice& v, ALuint buffer) {
+        Stream& s = *v.stream;
+        const AudioClip& clip = *v.clip;
+        const std::size_t frameBytes = 2u * static_cast<std::size_t>(clip.channels());
+        streamScratch.resize(Stream::bufferFrames * static_cast<std::size_t>(clip.channels()));
+        std::size_t filled = 0;
+        while (filled < Stream::bufferFrames) {
+            if (s.next >= clip.frameCount()) {
+                if (!looping(v)) {
+                    s.ended = true;
+                    break;
+                }
+                // The same open file, read again from its first sample: nothing to find or open on the way.
+                if (!clip.rewind(s.rw)) {
+                    streamFailed(v, "sound file '" + clip.fileLabel() + "' could not be read again from its start");
+                    return 0;
+                }
+                s.next = 0;
+            }
+            const std::size_t want = std::min(Stream::bufferFrames - filled, clip.frameCount() - s.next);
+            const std::size_t got =
+                SDL_RWread(s.rw, streamScratch.data() + filled * static_cast<std::size_t>(clip.channels()), 1, want * frameBytes);
+            if (got != want * frameBytes) {
+                streamFailed(v, "sound file '" + clip.fileLabel() + "' ended early or could not be read at " +
+                                    std::to_string(s.next * frameBytes + got) + " bytes into its samples");
+                return 0;
+            }
+            filled += want;
+            s.next += want;
+        }
+        if (filled == 0) return 0;
+        alBufferData(buffer, clip.channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, streamScratch.data(),
+                     static_cast<ALsizei>(filled * frameBytes), clip.sampleRate());
+        return check("loading streamed music into a buffer") ? filled : 0;
+    }
+
+    // Hands the source back what it played and queues what comes next; a
+    // source that ran dry (a frame longer than the queue) is started again.
+    void refill(Voice& v) {
+        Stream& s = *v.stream;
+        if (s.failed) return;
+        ALint processed = 0;
+        alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
+        for (; processed > 0 && !s.queued.empty(); --processed) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(v.source, 1, &buffer);
+            if (buffer != s.queued.front().buffer) {
+                streamFailed(v, "the music's queue could not be read back from the sound library");
+                return;
+            }
+            s.queued.pop_front();
+            s.idle.push_back(buffer);
+        }
+        // The loop was switched back on after the last pass was read.
+        if (s.ended && looping(v)) s.ended = false;
+        while (!s.idle.empty() && !s.ended && !s.failed) {
+            const std::size_t start = s.next % v.clip->frameCount();
+            const ALuint buffer = s.idle.back();
+            const std::size_t frames = readStream(v, buffer);
+            if (frames == 0) break;
+            alSourceQueueBuffers(v.source, 1, &buffer);
+            if (!check("queueing streamed music")) {
+                streamFailed(v, "the music could not be queued for playing");
+                break;
+            }
+            s.idle.pop_back();
+            s.queued.push_back({buffer, start, frames});
+        }
+        if (s.failed || s.queued.empty()) return;
+        ALint state = AL_STOPPED;
+        alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+        const bool held = paused && kind == AudioDeviceKind::Playback;
+        if (state == AL_STOPPED && !held) alSourcePlay(v.source);
+    }
+
+    void refillStreams() {
+        bool any = false;
+        for (Voice& v : voices) {
+            if (!v.stream) continue;
+            if (!any) bind();
+            any = true;
+            refill(v);
+        }
+        if (any) check("refilling streamed music");
+    }
+
+    // Loopback only: the longest mix (in output frames) that cannot use up
+    // more than one buffer of any stream, so a mix made in pieces of this
+    // size, refilled between, never starves one.
+    int streamSafeFrames() const {
+        double safe = 0;
+        for (const Voice& v : voices) {
+            if (!v.stream) continue;
+            const double perOutputFrame = v.owner->pitch() * v.clip->sampleRate() / std::max(sampleRate, 1);
+            const double frames = static_cast<double>(Stream::bufferFrames) / std::max(perOutputFrame, 1e-6);
+            safe = safe == 0 ? frames : std::min(safe, frames);
+        }
+        return safe == 0 ? 0 : static_cast<int>(std::clamp(safe, 64.0, 1.0e6));
+    }
+
+    // Opens a streamed voice: the file at its samples, the first buffers queued.
+    bool startStream(Voice& v) {
+        auto stream = std::make_unique<Stream>();
+        std::string error;
+        stream->rw = v.clip->openStream(error);
+        if (!stream->rw) {
+            log.warnOnce("audio.stream." + v.clip->name(), "Sound: " + error + "; the music stays silent");
+            return false;
+        }
+        stream->buffers.resize(Stream::bufferCount);
+        alGenBuffers(Stream::bufferCount, stream->buffers.data());
+        if (!check("creating buffers for streamed music")) return false;
+        stream->idle.assign(stream->buffers.rbegin(), stream->buffers.rend());
+        v.stream = std::move(stream);
+        Stream& s = *v.stream;
+        while (!s.idle.empty() && !s.ended && !s.failed) {
+            const std::size_t start = s.next % v.clip->frameCount();
+            const ALuint buffer = s.idle.back();
+            const std::size_t frames = readStream(v, buffer);
+            if (frames == 0) break;
+            s.idle.pop_back();
+            s.queued.push_back({buffer, start, frames});
+        }
+        if (s.queued.empty()) return false;
+        std::vector<ALuint> first;
+        for (const Stream::Queued& q : s.queued) first.push_back(q.buffer);
+        alSourceQueueBuffers(v.source, static_cast<ALsizei>(first.size()), first.data());
+        return check("queueing streamed music");
     }
 
     ALuint bufferFor(const std::shared_ptr<const AudioClip>& clip) {
@@ -267,18 +462,27 @@ struct AudioDevice::Impl {
                 log.warnOnce("audio.no-voice", "Sound: no voice could be created; that sound stays silent");
                 return;
             }
-            const ALuint buffer = bufferFor(voice.clip);
-            if (!buffer) {
-                releaseSource(voice.source);
-                return;
+            if (voice.clip->streamed()) {
+                if (!startStream(voice)) {
+                    releaseSource(voice.source);
+                    dropStream(voice);
+                    return;
+                }
+            } else {
+                const ALuint buffer = bufferFor(voice.clip);
+                if (!buffer) {
+                    releaseSource(voice.source);
+                    return;
+                }
+                alSourcei(voice.source, AL_BUFFER, static_cast<ALint>(buffer));
             }
-            alSourcei(voice.source, AL_BUFFER, static_cast<ALint>(buffer));
             applyTo(voice);
             // Without device pausing, sources are paused one by one; a new one waits for `resume` to start it.
             const bool heldForResume = paused && kind == AudioDeviceKind::Playback && !devicePause;
             if (!heldForResume) alSourcePlay(voice.source);
             if (!check("starting a sound")) {
                 releaseSource(voice.source);
+                dropStream(voice);
                 return;
             }
         }
@@ -307,6 +511,7 @@ struct AudioDevice::Impl {
                 alDeleteSources(1, &v.source);
                 v.source = 0;
             }
+            for (Voice& v : voices) dropStream(v);
             if (!freeSources.empty()) alDeleteSources(static_cast<ALsizei>(freeSources.size()), freeSources.data());
             for (auto& [clip, buffer] : buffers) alDeleteBuffers(1, &buffer);
             alGetError();
@@ -455,6 +660,22 @@ Log& AudioDevice::log() const { return impl_->log; }
 
 void AudioDevice::renderSamples(float* out, int frames) {
     if (!out || frames <= 0) return;
+    // Streamed music is mixed in pieces it cannot outrun, refilled between them.
+    if (const int safe = impl_->kind == AudioDeviceKind::Loopback && !impl_->paused ? impl_->streamSafeFrames() : 0;
+        safe > 0) {
+        for (int done = 0; done < frames;) {
+            const int piece = std::min(safe, frames - done);
+            impl_->refillStreams();
+            renderPiece(out + static_cast<std::size_t>(done) * 2, piece);
+            done += piece;
+        }
+        impl_->refillStreams();
+        return;
+    }
+    renderPiece(out, frames);
+}
+
+void AudioDevice::renderPiece(float* out, int frames) {
     const std::size_t count = static_cast<std::size_t>(frames) * 2;
     Impl& d = *impl_;
     if (d.kind != AudioDeviceKind::Loopback || d.paused) {
@@ -482,9 +703,19 @@ void AudioDevice::renderSamples(std::int16_t* out, int frames) {
     Impl& d = *impl_;
     if (d.kind == AudioDeviceKind::Loopback && d.format == SampleFormat::Int16 && !d.paused) {
         d.mayHaveFinished = true;
-        d.sendSettings();
-        d.render(d.device, out, frames);
-        if (alcGetError(d.device) == ALC_NO_ERROR) return;
+        // Streamed music is mixed in pieces it cannot outrun, refilled between them.
+        const int safe = d.streamSafeFrames();
+        bool ok = true;
+        for (int done = 0; done < frames && ok;) {
+            const int piece = safe > 0 ? std::min(safe, frames - done) : frames;
+            if (safe > 0) d.refillStreams();
+            d.sendSettings();
+            d.render(d.device, out + static_cast<std::size_t>(done) * 2, piece);
+            ok = alcGetError(d.device) == ALC_NO_ERROR;
+            done += piece;
+        }
+        if (safe > 0) d.refillStreams();
+        if (ok) return;
         d.log.warnOnce("audio.render", "Sound: rendering the loopback mix failed; silence is returned");
         std::fill(out, out + count, std::int16_t{0});
         return;
@@ -541,6 +772,8 @@ void AudioDevice::update(double realSeconds) {
         if (connected != ALC_TRUE) d.dropToNull("The sound device was disconnected");
     }
     if (!d.real() && !d.paused && realSeconds > 0 && std::isfinite(realSeconds)) d.advance(realSeconds);
+    // A loopback mix refills its streams as it renders.
+    if (d.real() && d.kind == AudioDeviceKind::Playback) d.refillStreams();
     d.reapFinished();
     if (d.real()) d.purgeBuffers();
 }
@@ -566,6 +799,16 @@ void AudioDevice::setMaxVoices(int count) {
         --d.sourceCount;
     }
     d.check("deleting a voice");
+}
+
+std::size_t AudioDevice::streamedBytes() const {
+    std::size_t bytes = 0;
+    for (const Voice& v : impl_->voices) {
+        if (v.stream)
+            bytes += v.stream->buffers.size() * Stream::bufferFrames * 2u * static_cast<std::size_t>(v.clip->channels());
+    }
+    if (bytes) bytes += impl_->streamScratch.capacity() * sizeof(std::int16_t);
+    return bytes;
 }
 
 int AudioDevice::activeVoiceCount() const {

@@ -16,6 +16,7 @@
 // No OpenAL header leaks out of here, so game code stays free of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,8 +101,14 @@ public:
     int maxVoices() const;
     int activeVoiceCount() const;
 
+    // Bytes of samples held for streamed music now: each playing stream's
+    // queue of buffers and the one buffer it reads into (OpenAL keeps its
+    // own copy of each queued buffer, as much again).
+    std::size_t streamedBytes() const;
+
 private:
     // Checked where invariants are: the mixer is not locked against another thread.
+    void renderPiece(float* out, int frames);
     void checkThread() const { PL_ASSERT(owner_.here(), "an audio device is used from the thread that made it"); }
     OwnerThread owner_;
     friend class SoundPlayer;

@@ -26,7 +26,7 @@ AudioSystem& installAudio(Engine& engine, std::unique_ptr<AudioDevice> device) {
             if (!refusal.empty()) error += ": " + refusal;
             return nullptr;
         }
-        AudioClipResult r = AudioClip::loadWav(*files, "sounds/" + name + ".wav");
+        AudioClipResult r = AudioClip::openWav(files, "sounds/" + name + ".wav");
         if (!r) {
             error = r.error;
             return nullptr;

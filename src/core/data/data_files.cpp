@@ -116,6 +116,44 @@ protected:
         return readCapped(rw, file, cap);
     }
 
+    SDL_RWops* readerNormalised(const std::string& path, std::size_t cap, std::string& error) override {
+        const std::string file = describe(path);
+        if (canonical_.empty()) {
+            // The APK's assets: SDL reads the asset in place; its size is checked against the cap first.
+            SDL_ClearError();
+            SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+            if (!rw) {
+                error = file + ": cannot be read: " + sdlError();
+                return nullptr;
+            }
+            const Sint64 size = SDL_RWsize(rw);
+            if (size < 0 || static_cast<std::uint64_t>(size) > cap) {
+                SDL_RWclose(rw);
+                error = file + (size < 0 ? ": its size cannot be read" : ": refused: larger than " + std::to_string(cap) + " bytes");
+                return nullptr;
+            }
+            return rw;
+        }
+        Opened o = openBeneath(path, cap);
+        if (!o.fd) {
+            error = std::move(o.error);
+            return nullptr;
+        }
+        FILE* stream = ::fdopen(o.fd.get(), "rb");
+        if (!stream) {
+            error = file + ": cannot be read: " + std::strerror(errno);
+            return nullptr;
+        }
+        o.fd.release();
+        SDL_ClearError();
+        SDL_RWops* rw = SDL_RWFromFP(stream, SDL_TRUE);
+        if (!rw) {
+            std::fclose(stream);
+            error = file + ": cannot be read: " + sdlError();
+        }
+        return rw;
+    }
+
     std::optional<std::string> diskPathNormalised(const std::string& path, std::string& error) override {
         if (canonical_.empty()) return std::nullopt;
         Opened o = openBeneath(path, maxDataFileBytes);
@@ -364,6 +402,22 @@ SDL_RWops* DataFiles::openStream(std::string_view path, std::size_t cap, std::st
 void DataFiles::nameCopiesAfter(std::string appFolderName) {
     std::lock_guard lock(extractMutex_);
     copiesPrefix_ = std::move(appFolderName);
+}
+
+SDL_RWops* DataFiles::openReader(std::string_view path, std::size_t cap, std::string& error) {
+    std::string refusal;
+    const auto normal = normaliseDataPath(path, refusal);
+    if (!normal) {
+        error = describe(path) + ": refused: " + refusal;
+        return nullptr;
+    }
+    std::string failure;
+    if (SDL_RWops* rw = readerNormalised(*normal, cap, failure)) return rw;
+    if (!failure.empty()) {
+        error = std::move(failure);
+        return nullptr;
+    }
+    return openStream(*normal, cap, error);
 }
 
 std::optional<std::string> DataFiles::fileOnDisk(std::string_view path, std::string& error) {

@@ -74,6 +74,12 @@ public:
     // SDL_image, SDL_ttf and SDL's WAV reader. nullptr with `error` filled.
     // Close it with SDL_RWclose (or hand it over with freesrc = 1).
     SDL_RWops* openStream(std::string_view path, std::size_t cap, std::string& error);
+    // The file as an SDL stream that reads it where it lies, a little at a
+    // time (long music), under the same path rules and cap: a folder's file
+    // or the APK's asset itself. Where the data cannot be read in place (an
+    // archive) the stream holds the file's bytes, as openStream. nullptr
+    // with `error` filled. Close it with SDL_RWclose.
+    SDL_RWops* openReader(std::string_view path, std::size_t cap, std::string& error);
 
     // The file as a path on disk that another program (the system's browser)
     // can open, under the same path rules and caps as read(): the file itself
@@ -93,6 +99,11 @@ protected:
     // `path` is already normalised. Fills `out` or returns the reason it cannot.
     virtual DataRead readNormalised(const std::string& path, std::size_t cap) = 0;
     virtual bool existsNormalised(const std::string& path) = 0;
+    // A stream reading the file in place; nullptr (and no error) where the
+    // data cannot be read in place, so its bytes are read whole.
+    virtual SDL_RWops* readerNormalised(const std::string& /*path*/, std::size_t /*cap*/, std::string& /*error*/) {
+        return nullptr;
+    }
     // The checked disk path of a file in a folder on disk; nullopt (and no
     // error) where the data is not files on disk, so a copy is extracted.
     virtual std::optional<std::string> diskPathNormalised(const std::string& /*path*/, std::string& /*error*/) {

@@ -2,6 +2,7 @@
 // a folder and from a zip archive, and the caps on what a file may announce.
 #include "core/data/data_files.h"
 
+#include <SDL2/SDL_rwops.h>
 #include <SDL2/SDL_stdinc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -428,6 +429,49 @@ std::string slurp(const fs::path& path) {
 // Writes `value` as 4 little-endian bytes at `at`.
 void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A reader for long music: a folder's file is read where it lies (what is
+// written to it later is read too), an archive's entry from its bytes; both
+// under the same refusals as a whole read.
+TEST(DataReader, ReadsAFolderInPlaceAndAnArchiveFromItsBytesUnderTheSameRules) {
+    TempDir dir("pl-reader");
+    const fs::path folder = dir.path() / "data";
+    write(folder / "sounds/long.wav", "first part;");
+    fs::create_symlink(dir.path() / "outside.txt", folder / "sounds/out.wav");
+    write(dir.path() / "outside.txt", "outside");
+    const fs::path zipPath = dir.path() / "game-data.zip";
+    {
+        Archive a(zipPath);
+        a.add("sounds/long.wav", "first part;");
+        a.close();
+    }
+    auto readAll = [](SDL_RWops* rw) {
+        std::string bytes(64, '\0');
+        bytes.resize(SDL_RWread(rw, bytes.data(), 1, bytes.size()));
+        SDL_RWclose(rw);
+        return bytes;
+    };
+    for (const fs::path& root : {folder, zipPath}) {
+        SCOPED_TRACE(root.string());
+        std::string error;
+        auto files = core::DataFiles::open(root.string(), error);
+        ASSERT_TRUE(files) << error;
+        SDL_RWops* rw = files->openReader("sounds/long.wav", core::maxDataFileBytes, error);
+        ASSERT_TRUE(rw) << error;
+        const bool inPlace = root == folder;
+        if (inPlace) std::ofstream(folder / "sounds/long.wav", std::ios::app) << " written later";
+        EXPECT_EQ(readAll(rw), inPlace ? "first part; written later" : "first part;");
+
+        for (const char* refused : {"../outside.txt", "/etc/passwd", "sounds/out.wav", "sounds/none.wav"}) {
+            error.clear();
+            EXPECT_EQ(files->openReader(refused, core::maxDataFileBytes, error), nullptr) << refused;
+            EXPECT_FALSE(error.empty()) << refused;
+        }
+        error.clear();
+        EXPECT_EQ(files->openReader("sounds/long.wav", 4, error), nullptr) << "past the cap";
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 TEST(DataArchive, LinkCyclesLongLinkTargetsAndEntriesHoldingMoreThanTheyDeclareAreNamed) {
