@@ -137,6 +137,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                   "Write every input of the run to this file, to be played again with --replay");
     auto* replay = cli.add_option("--replay", o.replay,
                                   "Play a recorded run again (headless or in a window) and print its summary");
+    cli.add_option("--draw-list", o.drawList,
+                   "Write the drawing calls of the last frame and the pictures they draw into this folder "
+                   "(for drawing the same frame with another program)")
+        ->type_name("DIR");
     for (CLI::Option* other : {autoplay, skillOption, secondsOption, seedOption, scene, prefs, framesOption, fullscreen,
                                sizeOption, record})
         replay->excludes(other);

@@ -1,0 +1,114 @@
+#include "core/render/draw_list.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/render/png_file.h"
+
+namespace core {
+
+namespace {
+
+const char* kindName(DrawList::Kind kind) {
+    switch (kind) {
+        case DrawList::Kind::Clear: return "clear";
+        case DrawList::Kind::Rect: return "rect";
+        case DrawList::Kind::Line: return "line";
+        case DrawList::Kind::Picture: return "picture";
+        case DrawList::Kind::Geometry: return "geometry";
+        case DrawList::Kind::Clip: return "clip";
+    }
+    return "?";
+}
+
+const char* flipName(Flip flip) {
+    switch (flip) {
+        case Flip::None: return "none";
+        case Flip::Horizontal: return "h";
+        case Flip::Vertical: return "v";
+        case Flip::Both: return "hv";
+    }
+    return "none";
+}
+
+// Lua reads these back exactly: nine significant digits hold any float.
+std::string num(float v) { return fmt::format("{:.9g}", v); }
+std::string colour(Color c) { return fmt::format("{{{},{},{},{}}}", num(c.r), num(c.g), num(c.b), num(c.a)); }
+std::string rect(Rect r) { return fmt::format("{{{},{},{},{}}}", num(r.x), num(r.y), num(r.w), num(r.h)); }
+
+}  // namespace
+
+void DrawList::uploaded(const std::shared_ptr<Texture>& texture, const Image& image, bool nearestTexel) {
+    pictures_[texture.get()] = Kept{texture, image, nearestTexel, nextId_++};
+}
+
+void DrawList::nearest(const Texture& texture) {
+    if (auto found = pictures_.find(&texture); found != pictures_.end()) found->second.nearest = true;
+}
+
+int DrawList::idOf(const Texture& texture) {
+    const auto found = pictures_.find(&texture);
+    return found == pictures_.end() || found->second.texture.expired() ? 0 : found->second.id;
+}
+
+std::string DrawList::write(const std::string& folder, const std::string& stats) const {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return fmt::format("cannot make the draw list's folder '{}': {}", folder, ec.message());
+    std::set<int> used;
+    for (const Call& c : frame_)
+        if (c.texture) used.insert(c.texture);
+
+    std::string text = "-- One frame's drawing calls, in order (written by pillarleap --draw-list).\nreturn {\n";
+    if (!stats.empty()) text += "stats = {" + stats + "},\n";
+    text += "textures = {\n";
+    for (const auto& [pointer, kept] : pictures_) {
+        if (!used.count(kept.id)) continue;
+        const std::string name = fmt::format("texture{}.png", kept.id);
+        const PngSaveResult saved = savePng(kept.image, (std::filesystem::path(folder) / name).string());
+        if (!saved.ok()) return saved.error;
+        text += fmt::format("[{}] = {{file = \"{}\", width = {}, height = {}, nearest = {}}},\n", kept.id, name,
+                            kept.image.width(), kept.image.height(), kept.nearest ? "true" : "false");
+    }
+    text += "},\ncalls = {\n";
+    for (const Call& c : frame_) {
+        text += fmt::format("{{kind = \"{}\"", kindName(c.kind));
+        switch (c.kind) {
+            case Kind::Clear: text += ", color = " + colour(c.color); break;
+            case Kind::Rect: text += ", color = " + colour(c.color) + ", rect = " + rect(c.rect); break;
+            case Kind::Line:
+                text += fmt::format(", color = {}, from = {{{},{}}}, to = {{{},{}}}", colour(c.color), num(c.from.x),
+                                    num(c.from.y), num(c.to.x), num(c.to.y));
+                break;
+            case Kind::Picture:
+                text += fmt::format(", texture = {}, color = {}, source = {}, rect = {}, rotation = {}, flip = \"{}\"",
+                                    c.texture, colour(c.color), rect(c.source), rect(c.rect), num(c.rotation),
+                                    flipName(c.flip));
+                break;
+            case Kind::Geometry: {
+                text += fmt::format(", texture = {}, vertices = {{", c.texture);
+                for (const Vertex& v : c.vertices)
+                    text += fmt::format("{{{},{},{},{},{},{},{},{}}},", num(v.x), num(v.y), num(v.u), num(v.v),
+                                        num(v.color.r), num(v.color.g), num(v.color.b), num(v.color.a));
+                text += "}, indices = {";
+                for (int i : c.indices) text += fmt::format("{},", i + 1);
+                text += "}";
+                break;
+            }
+            case Kind::Clip: text += ", rect = " + rect(c.rect); break;
+        }
+        text += "},\n";
+    }
+    text += "},\n}\n";
+    const std::string path = (std::filesystem::path(folder) / "draws.lua").string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return fmt::format("cannot write the draw list '{}'", path);
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written) return fmt::format("cannot write the draw list '{}'", path);
+    return {};
+}
+
+}  // namespace core
