@@ -103,6 +103,10 @@ std::string DrawList::write(const std::string& folder, const std::string& stats)
         text += "},\n";
     }
     text += "},\n}\n";
+    if (!picture.empty()) {
+        const PngSaveResult saved = savePng(picture, (std::filesystem::path(folder) / "frame.png").string());
+        if (!saved.ok()) return saved.error;
+    }
     const std::string path = (std::filesystem::path(folder) / "draws.lua").string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return fmt::format("cannot write the draw list '{}'", path);

@@ -6,7 +6,8 @@
 // picture it uploads and notes each drawing call of the frame, which starts
 // at the device's clear. write() puts the frame drawn last in a folder: `draws.lua`, a Lua table of the calls in
 // order (read by bench/peers/love_drawn, which draws the frame with LÖVE),
-// and `texture<N>.png` for every picture those calls draw. Coordinates are
+// `texture<N>.png` for every picture those calls draw, and `frame.png`, the
+// frame as the device drew it. Coordinates are
 // the device's output pixels, origin top-left, y down; colours 0..1.
 #pragma once
 
@@ -57,6 +58,8 @@ public:
     // The number a call uses for `texture` (0 when it was never uploaded).
     int idOf(const Texture& texture);
     const std::vector<Call>& frame() const { return frame_; }
+    // The frame's picture as drawn (written as frame.png beside the calls).
+    Image picture;
 
     // Writes the frame into `folder` (made when missing), with `stats`
     // (Lua fields) beside its calls; an error message, or empty.

@@ -108,7 +108,11 @@ void RenderDevice::setUp() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
     constexpr Uint32 needed = SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE;
-    softwareRenderer_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & needed) == needed;
+    const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
+    softwareRenderer_ = known && (info.flags & needed) == needed;
+    // On SDL's software renderer a picture that is not blended takes another
+    // path (scaled without the kept copies); only a GPU's replaces pixels exactly alike.
+    unblendOpaque_ = known && !(info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 RenderDevice::~RenderDevice() {
@@ -184,6 +188,10 @@ std::shared_ptr<Texture> RenderDevice::upload(const Image& image) {
     SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
     auto texture = adopt(sdl, image.width(), image.height());
+    const std::vector<std::uint8_t>& bytes = image.bytes();
+    bool opaque = true;
+    for (std::size_t i = 3; i < bytes.size() && opaque; i += 4) opaque = bytes[i] == 255;
+    texture->opaque_ = opaque;
     if (drawList_) drawList_->uploaded(texture, image, false);
     return texture;
 }
@@ -352,6 +360,8 @@ void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>
         // Axis-aligned copies go through SDL's blitter, which maps texels 1:1 and keeps text crisp.
         SDL_SetTextureColorMod(texture.sdl_, t.r, t.g, t.b);
         SDL_SetTextureAlphaMod(texture.sdl_, t.a);
+        if (unblendOpaque_)
+            SDL_SetTextureBlendMode(texture.sdl_, texture.opaque_ && t.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         const SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
                          static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
         if (drawPrepared(texture, {s.x, s.y, s.w, s.h}, destination, t, flip)) return;
@@ -370,6 +380,7 @@ void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>
     // Rotated quads are geometry, tinted through the vertex colour.
     SDL_SetTextureColorMod(texture.sdl_, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture.sdl_, 255);
+    SDL_SetTextureBlendMode(texture.sdl_, SDL_BLENDMODE_BLEND);
     const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
     float u0 = src.x / tw, u1 = (src.x + src.w) / tw, v0 = src.y / th, v1 = (src.y + src.h) / th;
     if (flip == Flip::Horizontal || flip == Flip::Both) std::swap(u0, u1);
@@ -449,6 +460,7 @@ void RenderDevice::drawTextureFill(const Texture& texture, Rect destination, flo
     if (!usable(texture)) return;
     SDL_SetTextureColorMod(texture.sdl_, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture.sdl_, 255);
+    SDL_SetTextureBlendMode(texture.sdl_, SDL_BLENDMODE_BLEND);
 
     const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
     const auto uvOf = [&](Vec2 p) {
@@ -556,6 +568,8 @@ Vec2 RenderDevice::measureText(const std::shared_ptr<Font>& font, std::string_vi
 
 void RenderDevice::present() {
     checkThread();
+    // What a window shows after present is not defined: the frame's picture is read now.
+    if (drawList_) drawList_->picture = readPixels();
     SDL_RenderPresent(renderer_);
     stats_.lastFrameDrawCalls = stats_.drawCalls;
     stats_.lastFrameTextureChanges = stats_.textureChanges;
@@ -570,8 +584,10 @@ void RenderDevice::recordDrawList() {
     if (!drawList_) drawList_ = std::make_unique<DrawList>();
 }
 
-std::string RenderDevice::writeDrawList(const std::string& folder) const {
+std::string RenderDevice::writeDrawList(const std::string& folder) {
     if (!drawList_) return "no draw list was recorded";
+    // Offscreen, nothing is presented: the picture is the output as it stands.
+    if (offscreen()) drawList_->picture = readPixels();
     const double frames = static_cast<double>(std::max<std::int64_t>(stats_.presents, 1));
     return drawList_->write(
         folder, fmt::format("frames = {}, drawCallsPerFrame = {:.2f}, textureChangesPerFrame = {:.2f}", stats_.presents,

@@ -162,7 +162,7 @@ public:
     void recordDrawList();
     // The frame drawn last (or being drawn) written into `folder`, with the
     // run's average draw calls and texture changes a frame; an error, or empty.
-    std::string writeDrawList(const std::string& folder) const;
+    std::string writeDrawList(const std::string& folder);
     // Where the device reports what it could not draw; also for what is drawn through it.
     Log& log() const { return log_; }
 
@@ -201,6 +201,7 @@ private:
     std::size_t prunedAt_ = 16;
     TextCache textCache_;
     bool softwareRenderer_ = false;
+    bool unblendOpaque_ = false;  // a GPU renderer: opaque pictures are copied, not blended
     std::uint64_t frame_ = 0;  // counted by clear(), which starts every frame
     PreparedCopies prepared_;
     RenderStats stats_;
