@@ -16,9 +16,11 @@ program are medians of the run-by-run differences. Needs an X display
 (DISPLAY, e.g. an Xvfb).
 
 Drawn frame (--drawn): the play scene in a 540x960 window, the bot playing,
-for 600 frames, against LÖVE drawing one play frame of Pillarleap's for as
-many (`bench/peers/love_drawn`: the very calls Pillarleap made in that
-frame, written by `--draw-list`, with its pictures). Each figure is CPU
+for 600 frames, against LÖVE drawing those very frames (`bench/peers/
+love_drawn`: frame by frame the calls Pillarleap made, written by its
+`--draw-list`, with its pictures). Pillarleap runs with `--record`, so its
+frames are fixed 1/60 s steps paced to 60 a second and every run plays the
+same frames; LÖVE is paced alike. Each figure is CPU
 time (user + system, every thread: wait4's resource use of the whole
 process) of the run minus that of a run of one frame, over the frames in
 between, so that start-up and exit drop out; rounds interleaved, medians of
@@ -118,17 +120,20 @@ def drawn(args):
     game = args.game or os.path.join(build, "app", "pillarleap")
     tmp = tempfile.mkdtemp()
     listed = os.path.join(tmp, "frame")
-    play = [game, "--scene", "Game", "--autoplay", "--size", "540x960", "--data", os.path.join(root, "data")]
-    # The frame LÖVE draws: the last of a bot's 300 frames, as the runs below play them.
-    if run_cpu(play + ["--frames", "300", "--draw-list", listed]) is None:
+    play = [game, "--scene", "Game", "--autoplay", "--size", "540x960", "--data", os.path.join(root, "data"),
+            "--record", os.path.join(tmp, "run.txt")]
+    n = args.drawn_frames
+    # The frames LÖVE draws: those the runs below play.
+    if run_cpu(play + ["--frames", str(n), "--draw-list", listed]) is None:
         sys.exit("run.py: pillarleap --draw-list failed")
     with open(os.path.join(listed, "draws.lua")) as f:
         text = f.read()
-    calls = text.count("{kind = ")
     stats_line = next((line for line in text.splitlines() if line.startswith("stats = ")), "")
-    n = args.drawn_frames
     commands = {
         "Pillarleap": (play + ["--frames", str(n)], play + ["--frames", "1"]),
+        **{f"Pillarleap, {os.path.basename(other)}": ([other] + play[1:] + ["--frames", str(n)],
+                                                     [other] + play[1:] + ["--frames", "1"])
+           for other in args.also},
         "LÖVE": (["love", os.path.join(here, "love_drawn"), listed, str(n)],
                  ["love", os.path.join(here, "love_drawn"), listed, "1"]),
     }
@@ -146,7 +151,11 @@ def drawn(args):
     for label, values in per_frame.items():
         print(f"  {label}: {spread(values)}")
     print(f"  Pillarleap / LÖVE: {spread(ratios, '{:.2f}')}×")
-    print(f"  the frame LÖVE draws: {calls} calls; Pillarleap's run of 300 frames: {stats_line.strip(' ,')}")
+    for other in args.also:
+        label = f"Pillarleap, {os.path.basename(other)}"
+        mine = [a / b for a, b in zip(per_frame["Pillarleap"], per_frame[label])]
+        print(f"  Pillarleap / {label}: {spread(mine, '{:.3f}')}×")
+    print(f"  Pillarleap's frames (the device's counts): {stats_line.strip(' ,')}")
 
 
 def window(args):
@@ -202,6 +211,8 @@ def main():
     p.add_argument("--drawn-runs", type=int, default=9)
     p.add_argument("--drawn-frames", type=int, default=600)
     p.add_argument("--game", help="the pillarleap executable (default: BUILD/app/pillarleap)")
+    p.add_argument("--also", action="append", default=[], metavar="EXECUTABLE",
+                   help="another pillarleap build to run in the same rounds of the drawn frame (e.g. without a trick)")
     args = p.parse_args()
     if args.drawn:
         if not os.environ.get("DISPLAY"):

@@ -3,14 +3,16 @@
 //
 // A debugging and benchmarking aid, off unless asked for (the command
 // line's --draw-list). While it is on the device keeps a copy of every
-// picture it uploads and notes each drawing call of the frame, which starts
-// at the device's clear. write() puts the frame drawn last in a folder: `draws.lua`, a Lua table of the calls in
-// order (read by bench/peers/love_drawn, which draws the frame with LÖVE),
-// `texture<N>.png` for every picture those calls draw, and `frame.png`, the
-// frame as the device drew it. Coordinates are
+// picture it uploads and notes each drawing call of every frame (a frame
+// starts at the device's clear), up to maxFrames frames. write() puts them
+// in a folder: `draws.lua`, a Lua chunk returning each frame's calls in order
+// (read by bench/peers/love_drawn, which draws the frames with LÖVE),
+// `texture<N>.png` for every picture those calls draw, and `frame.png`,
+// the last frame as the device drew it. Coordinates are
 // the device's output pixels, origin top-left, y down; colours 0..1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,13 +54,17 @@ public:
     void uploaded(const std::shared_ptr<Texture>& texture, const Image& image, bool nearest);
     void nearest(const Texture& texture);
 
-    // At the device's clear: a new frame's calls begin.
-    void startFrame() { frame_.clear(); }
-    void add(Call call) { frame_.push_back(std::move(call)); }
+    // Frames kept: a minute of play at 60 frames a second, some megabytes.
+    static constexpr std::size_t maxFrames = 3600;
+
+    // At the device's clear: a new frame's calls begin. Past maxFrames the
+    // earliest frame is let go.
+    void startFrame();
+    void add(Call call) { frames_.back().push_back(std::move(call)); }
     // The number a call uses for `texture` (0 when it was never uploaded).
     int idOf(const Texture& texture);
-    const std::vector<Call>& frame() const { return frame_; }
-    // The frame's picture as drawn (written as frame.png beside the calls).
+    const std::vector<std::vector<Call>>& frames() const { return frames_; }
+    // The last frame's picture as drawn (written as frame.png beside the calls).
     Image picture;
 
     // Writes the frame into `folder` (made when missing), with `stats`
@@ -66,15 +72,18 @@ public:
     std::string write(const std::string& folder, const std::string& stats = {}) const;
 
 private:
-    struct Kept {
+    struct Live {
         std::weak_ptr<Texture> texture;
-        Image image;
-        bool nearest = false;
         int id = 0;
     };
-    std::map<const Texture*, Kept> pictures_;
+    struct Kept {
+        Image image;
+        bool nearest = false;
+    };
+    std::map<const Texture*, Live> live_;  // by address: a new picture at a dead one's address takes its place
+    std::map<int, Kept> kept_;             // by number, as long as the list: earlier frames may draw the dead
     int nextId_ = 1;
-    std::vector<Call> frame_;
+    std::vector<std::vector<Call>> frames_ = {{}};
 };
 
 }  // namespace core

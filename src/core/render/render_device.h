@@ -160,7 +160,7 @@ public:
     // From now on, notes every drawing call and keeps a copy of every
     // picture uploaded (draw_list.h): call it before anything is drawn.
     void recordDrawList();
-    // The frame drawn last (or being drawn) written into `folder`, with the
+    // The frames drawn (draw_list.h) written into `folder`, with the
     // run's average draw calls and texture changes a frame; an error, or empty.
     std::string writeDrawList(const std::string& folder);
     // Where the device reports what it could not draw; also for what is drawn through it.
