@@ -128,7 +128,7 @@ def drawn(args):
         sys.exit("run.py: pillarleap --draw-list failed")
     with open(os.path.join(listed, "draws.lua")) as f:
         text = f.read()
-    stats_line = next((line for line in text.splitlines() if line.startswith("stats = ")), "")
+    stats_line = next((line for line in text.splitlines() if line.startswith("list.stats = ")), "")
     commands = {
         "Pillarleap": (play + ["--frames", str(n)], play + ["--frames", "1"]),
         **{f"Pillarleap, {os.path.basename(other)}": ([other] + play[1:] + ["--frames", str(n)],
@@ -155,7 +155,7 @@ def drawn(args):
         label = f"Pillarleap, {os.path.basename(other)}"
         mine = [a / b for a, b in zip(per_frame["Pillarleap"], per_frame[label])]
         print(f"  Pillarleap / {label}: {spread(mine, '{:.3f}')}×")
-    print(f"  Pillarleap's frames (the device's counts): {stats_line.strip(' ,')}")
+    print(f"  Pillarleap's frames (the device's counts): {stats_line[len('list.stats = '):]}")
 
 
 def window(args):
