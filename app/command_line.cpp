@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/input/input_recording.h"
+#include "core/render/draw_list.h"
 #include "core/render/png_file.h"
 
 namespace app {
@@ -137,6 +138,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                   "Write every input of the run to this file, to be played again with --replay");
     auto* replay = cli.add_option("--replay", o.replay,
                                   "Play a recorded run again (headless or in a window) and print its summary");
+    cli.add_option("--draw-list", o.drawList,
+                   "Write every frame's drawing calls and the pictures they draw into this folder (for drawing "
+                   "the same frames with another program); needs --frames")
+        ->type_name("DIR");
     for (CLI::Option* other : {autoplay, skillOption, secondsOption, seedOption, scene, prefs, framesOption, fullscreen,
                                sizeOption, record})
         replay->excludes(other);
@@ -166,6 +171,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         o.width = width;
         o.height = height;
     }
+    if (error.empty() && !o.drawList.empty() && (o.frames <= 0 || o.frames > static_cast<int>(core::DrawList::maxFrames)))
+        error = fmt::format("--draw-list keeps every frame's calls: give --frames, at most {}", core::DrawList::maxFrames);
     if (error.empty() && o.botSkill && !o.autoplay)
         error = "--bot-skill is the autoplay bot's skill: give --autoplay too";
     if (!error.empty()) result.exitStatus = usageError(error);

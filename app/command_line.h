@@ -29,6 +29,7 @@ struct Options {
     std::optional<double> botSkill;
     std::string record;
     std::string replay;
+    std::string drawList;  // --draw-list: where every frame's drawing calls go
 };
 
 // The bounds the checks hold the values to; the help text and the messages

@@ -154,6 +154,8 @@ Launch launchFor(const Options& o) {
     launch.limits.frames = o.frames;
     launch.limits.screenshot = o.screenshot;
     launch.limits.record = o.record;
+    launch.limits.drawList = o.drawList;
+    s.recordDrawList = !o.drawList.empty();
     return launch;
 }
 

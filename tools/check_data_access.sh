@@ -21,6 +21,9 @@ allowed=(
   'src/autoplay/run_recording.cpp:<fstream>'               # a recording of a run's inputs, where the player names it (--record, --replay)
   'src/autoplay/run_recording.cpp:std::ifstream'
   'src/autoplay/run_recording.cpp:std::ofstream'
+  'src/core/render/draw_list.cpp:<filesystem>'            # a frame's drawing calls written where the developer names it (--draw-list)
+  'src/core/render/draw_list.cpp:std::filesystem'
+  'src/core/render/draw_list.cpp:fopen('
 )
 
 status=0

@@ -15,7 +15,20 @@ with an existing preference store), interleaved; the figures above the bare
 program are medians of the run-by-run differences. Needs an X display
 (DISPLAY, e.g. an Xvfb).
 
+Drawn frame (--drawn): the play scene in a 540x960 window, the bot playing,
+for 600 frames, against LÖVE drawing those very frames (`bench/peers/
+love_drawn`: frame by frame the calls Pillarleap made, written by its
+`--draw-list`, with its pictures). Pillarleap runs with `--record`, so its
+frames are fixed 1/60 s steps paced to 60 a second and every run plays the
+same frames; LÖVE is paced alike. Each figure is CPU
+time (user + system, every thread: wait4's resource use of the whole
+process) of the run minus that of a run of one frame, over the frames in
+between, so that start-up and exit drop out; rounds interleaved, medians of
+the rounds with their spread. Also needs an X display. With --drawn only
+the drawn frame runs (add --frames-too and --window-too for the rest).
+
   python3 bench/peers/run.py [--build build-release] [--runs 9] [--window-runs 15] [--skip-window]
+  python3 bench/peers/run.py --drawn [--drawn-runs 9] [--drawn-frames 600]
 """
 import argparse
 import json
@@ -87,6 +100,64 @@ def frames(args):
         print(f"  {label}: {statistics.median(values):.2f} ({min(values):.2f}–{max(values):.2f})")
 
 
+def run_cpu(args, env=None):
+    """CPU seconds (user + system, all threads) of one process; None when it failed."""
+    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    _, status, usage = os.wait4(proc.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        return None
+    return usage.ru_utime + usage.ru_stime
+
+
+def spread(values, fmt="{:.3f}"):
+    return f"{fmt.format(statistics.median(values))} ({fmt.format(min(values))}–{fmt.format(max(values))})"
+
+
+def drawn(args):
+    if not shutil.which("love"):
+        sys.exit("run.py: LÖVE is not installed (Debian package love)")
+    build = os.path.join(root, args.build)
+    game = args.game or os.path.join(build, "app", "pillarleap")
+    tmp = tempfile.mkdtemp()
+    listed = os.path.join(tmp, "frame")
+    play = [game, "--scene", "Game", "--autoplay", "--size", "540x960", "--data", os.path.join(root, "data"),
+            "--record", os.path.join(tmp, "run.txt")]
+    n = args.drawn_frames
+    # The frames LÖVE draws: those the runs below play.
+    if run_cpu(play + ["--frames", str(n), "--draw-list", listed]) is None:
+        sys.exit("run.py: pillarleap --draw-list failed")
+    with open(os.path.join(listed, "draws.lua")) as f:
+        text = f.read()
+    stats_line = next((line for line in text.splitlines() if line.startswith("list.stats = ")), "")
+    commands = {
+        "Pillarleap": (play + ["--frames", str(n)], play + ["--frames", "1"]),
+        **{f"Pillarleap, {os.path.basename(other)}": ([other] + play[1:] + ["--frames", str(n)],
+                                                     [other] + play[1:] + ["--frames", "1"])
+           for other in args.also},
+        "LÖVE": (["love", os.path.join(here, "love_drawn"), listed, str(n)],
+                 ["love", os.path.join(here, "love_drawn"), listed, "1"]),
+    }
+    per_frame = {k: [] for k in commands}
+    for _ in range(args.drawn_runs):
+        for label, (long_run, short_run) in commands.items():
+            cpu = [run_cpu(long_run), run_cpu(short_run)]
+            if None in cpu:
+                sys.exit(f"run.py: {label} failed: {' '.join(long_run)}")
+            per_frame[label].append((cpu[0] - cpu[1]) / (n - 1) * 1000)
+    shutil.rmtree(tmp)
+    ratios = [p / l for p, l in zip(per_frame["Pillarleap"], per_frame["LÖVE"])]
+    print(f"Drawn play frame, 540x960 window on {os.environ.get('DISPLAY')}, CPU ms a frame (user + system, all "
+          f"threads; {n}-frame run minus a 1-frame run), median of {args.drawn_runs} interleaved rounds (min–max):")
+    for label, values in per_frame.items():
+        print(f"  {label}: {spread(values)}")
+    print(f"  Pillarleap / LÖVE: {spread(ratios, '{:.2f}')}×")
+    for other in args.also:
+        label = f"Pillarleap, {os.path.basename(other)}"
+        mine = [a / b for a, b in zip(per_frame["Pillarleap"], per_frame[label])]
+        print(f"  Pillarleap / {label}: {spread(mine, '{:.3f}')}×")
+    print(f"  Pillarleap's frames (the device's counts): {stats_line[len('list.stats = '):]}")
+
+
 def window(args):
     build = os.path.join(root, args.build)
     tmp = tempfile.mkdtemp()
@@ -133,7 +204,27 @@ def main():
     p.add_argument("--frames", type=int, default=60000)
     p.add_argument("--window-runs", type=int, default=15)
     p.add_argument("--skip-window", action="store_true")
+    p.add_argument("--drawn", action="store_true", help="the drawn play frame against LÖVE's (only it, unless "
+                   "--frames-too / --window-too)")
+    p.add_argument("--frames-too", action="store_true")
+    p.add_argument("--window-too", action="store_true")
+    p.add_argument("--drawn-runs", type=int, default=9)
+    p.add_argument("--drawn-frames", type=int, default=600)
+    p.add_argument("--game", help="the pillarleap executable (default: BUILD/app/pillarleap)")
+    p.add_argument("--also", action="append", default=[], metavar="EXECUTABLE",
+                   help="another pillarleap build to run in the same rounds of the drawn frame (e.g. without a trick)")
     args = p.parse_args()
+    if args.drawn:
+        if not os.environ.get("DISPLAY"):
+            sys.exit("run.py: the drawn frame needs an X display (DISPLAY)")
+        drawn(args)
+        if not args.frames_too and not args.window_too:
+            return
+        args.skip_window = not args.window_too
+        if not args.frames_too:
+            if not args.skip_window:
+                window(args)
+            return
     frames(args)
     if not args.skip_window:
         if not os.environ.get("DISPLAY"):

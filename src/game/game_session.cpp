@@ -15,6 +15,7 @@
 #include "autoplay/run_statistics.h"
 #include "core/debug/debug_overlay.h"
 #include "core/modules/standard_modules.h"
+#include "core/render/render_system.h"
 #include "core/kernel/scene_manager.h"
 #include "core/util/quoted.h"
 #include "menus/menu_components.h"
@@ -191,6 +192,7 @@ GameSession::Built GameSession::build(SessionOptions o) {
     session.outputHeight_ = height;
     modules.audioDevice = openSound(o.sound, engine.log());
     core::installStandardModules(engine, std::move(modules));
+    if (o.recordDrawList) engine.system<core::RenderSystem>()->device().recordDrawList();
     if (o.debugOverlay) core::installDebugOverlay(engine);
     registerComponents(engine.types(), o.components);
 

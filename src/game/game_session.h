@@ -83,6 +83,7 @@ struct SessionOptions {
     bool resizable = true;
     Sound sound = Sound::Silent;
     bool debugOverlay = false;
+    bool recordDrawList = false;  // the device notes its drawing calls (RunLimits::drawList writes them)
     ComponentFamily components = ComponentFamily::All;
 
     // The window's events (keys, pointers, focus, size) into the engine and the UI.
@@ -125,6 +126,7 @@ struct RunLimits {
     int frames = 0;          // 0: no frame limit (a window runs until closed)
     std::string screenshot;  // a headless run's last picture, as PNG
     std::string record;      // where the recording goes, when one is made
+    std::string drawList;    // where every frame's drawing calls go (with SessionOptions::recordDrawList)
     // Who drives a window's frames: a loop until the window closes when
     // empty; a web page hands them to its animation frames (and never returns).
     std::function<void(const std::function<bool()>& frame)> driveFrames;

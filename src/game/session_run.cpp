@@ -135,6 +135,16 @@ int GameSession::runWindow(const RunLimits& limits) {
     return finishRun(limits, frames, secondsSince(wallStart), true);
 }
 
-int GameSession::run(const RunLimits& limits) { return events_ && windowed_ ? runWindow(limits) : runHeadless(limits); }
+int GameSession::run(const RunLimits& limits) {
+    const int status = events_ && windowed_ ? runWindow(limits) : runHeadless(limits);
+    if (status == 0 && !limits.drawList.empty()) {
+        const std::string error = engine_->system<core::RenderSystem>()->device().writeDrawList(limits.drawList);
+        if (!error.empty()) {
+            std::fprintf(stderr, "pillarleap: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return status;
+}
 
 }  // namespace Pillarleap

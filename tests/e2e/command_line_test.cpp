@@ -116,6 +116,8 @@ TEST(CommandLine, EveryUsageErrorExitsTwoWithOneReadableMessage) {
         {{"--size", "8192x8192"}, "--size: at most 16777216 pixels in all, as many as 4096x4096 (got 8192x8192, 67108864 pixels)"},
         {{"--bot-skill", "2", "--autoplay"}, "--bot-skill wants a number from 0 to 1"},
         {{"--bot-skill", "0.5"}, "--bot-skill is the autoplay bot's skill: give --autoplay too"},
+        {{"--draw-list", "frames"}, "--draw-list keeps every frame's calls: give --frames, at most 3600"},
+        {{"--draw-list", "frames", "--frames", "3601"}, "give --frames, at most 3600"},
         {{"--scene", "Nowhere"}, "--scene: no scene \"Nowhere\" in the scene list (MainMenu, Game, Characters, Statistics)"},
         {{"--bogus"}, "--bogus"},
         {{"stray"}, "stray"},

@@ -108,7 +108,11 @@ void RenderDevice::setUp() {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
     constexpr Uint32 needed = SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE;
-    softwareRenderer_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & needed) == needed;
+    const bool known = SDL_GetRendererInfo(renderer_, &info) == 0;
+    softwareRenderer_ = known && (info.flags & needed) == needed;
+    // On SDL's software renderer a picture that is not blended takes another
+    // path (scaled without the kept copies); only a GPU's replaces pixels exactly alike.
+    unblendOpaque_ = known && !(info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 RenderDevice::~RenderDevice() {
@@ -183,7 +187,13 @@ std::shared_ptr<Texture> RenderDevice::upload(const Image& image) {
     }
     SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(sdl, SDL_ScaleModeLinear);
-    return adopt(sdl, image.width(), image.height());
+    auto texture = adopt(sdl, image.width(), image.height());
+    const std::vector<std::uint8_t>& bytes = image.bytes();
+    bool opaque = true;
+    for (std::size_t i = 3; i < bytes.size() && opaque; i += 4) opaque = bytes[i] == 255;
+    texture->opaque_ = opaque;
+    if (drawList_) drawList_->uploaded(texture, image, false);
+    return texture;
 }
 
 std::shared_ptr<Texture> RenderDevice::createTexture(const Image& image) {
@@ -215,30 +225,62 @@ void RenderDevice::setDrawColor(Color color) {
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
 }
 
-void RenderDevice::drawGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
-                                int indexCount) {
+void RenderDevice::countDraw(const SDL_Texture* texture) {
+    ++stats_.drawCalls;
+    if (!lastTextureKnown_ || texture != lastTexture_) ++stats_.textureChanges;
+    lastTexture_ = texture;
+    lastTextureKnown_ = true;
+}
+
+void RenderDevice::drawGeometry(const Texture* picture, const SDL_Vertex* vertices, int vertexCount,
+                                const int* indices, int indexCount, bool noted) {
+    SDL_Texture* const texture = picture ? picture->sdl_ : nullptr;
+    if (drawList_ && !noted) {
+        DrawList::Call call{DrawList::Kind::Geometry};
+        call.texture = picture ? drawList_->idOf(*picture) : 0;
+        for (int i = 0; i < vertexCount; ++i) {
+            const SDL_Vertex& v = vertices[i];
+            call.vertices.push_back({v.position.x, v.position.y, v.tex_coord.x, v.tex_coord.y,
+                                     {v.color.r / 255.0f, v.color.g / 255.0f, v.color.b / 255.0f, v.color.a / 255.0f}});
+        }
+        call.indices.assign(indices, indices + indexCount);
+        drawList_->add(std::move(call));
+    }
     if (SDL_RenderGeometry(renderer_, texture, vertices, vertexCount, indices, indexCount) != 0) {
         log_.warnOnce("render.geometry", fmt::format("cannot draw shapes: {}", SDL_GetError()));
         return;
     }
-    ++stats_.drawCalls;
+    countDraw(texture);
 }
 
 void RenderDevice::clear(Color color) {
     checkThread();
     ++frame_;
     prepared_.forgetStale(frame_);
+    if (drawList_) {
+        drawList_->startFrame();
+        DrawList::Call call{DrawList::Kind::Clear};
+        call.color = color;
+        drawList_->add(std::move(call));
+    }
     setDrawColor(color);
     SDL_RenderClear(renderer_);
     ++stats_.drawCalls;
+    lastTextureKnown_ = false;
 }
 
 void RenderDevice::fillRect(Rect rect, Color color) {
     if (rect.empty()) return;
+    if (drawList_) {
+        DrawList::Call call{DrawList::Kind::Rect};
+        call.color = color;
+        call.rect = rect;
+        drawList_->add(std::move(call));
+    }
     setDrawColor(color);
     const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
     SDL_RenderFillRectF(renderer_, &r);
-    ++stats_.drawCalls;
+    countDraw(nullptr);
 }
 
 void RenderDevice::fillCircle(Vec2 center, float radius, Color color) { fillEllipse(center, {radius, radius}, color); }
@@ -276,9 +318,16 @@ void RenderDevice::fillPolygon(std::span<const Vec2> points, Color color) {
 
 void RenderDevice::drawLine(Vec2 from, Vec2 to, Color color, float thickness) {
     if (thickness <= 1) {
+        if (drawList_) {
+            DrawList::Call call{DrawList::Kind::Line};
+            call.color = color;
+            call.from = from;
+            call.to = to;
+            drawList_->add(std::move(call));
+        }
         setDrawColor(color);
         SDL_RenderDrawLineF(renderer_, from.x, from.y, to.x, to.y);
-        ++stats_.drawCalls;
+        countDraw(nullptr);
         return;
     }
     const Vec2 along = to - from;
@@ -296,17 +345,26 @@ void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>
     const Rect src = source.value_or(Rect{0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())});
     if (src.empty()) return;
     const Rgba8 t = toRgba8(tint);
+    if (drawList_) {
+        DrawList::Call call{DrawList::Kind::Picture};
+        call.texture = drawList_->idOf(texture);
+        call.color = tint;
+        call.source = src;
+        call.rect = destination;
+        call.rotation = rotationDegrees;
+        call.flip = flip;
+        drawList_->add(std::move(call));
+    }
 
     if (std::fmod(rotationDegrees, 360.0f) == 0) {
         // Axis-aligned copies go through SDL's blitter, which maps texels 1:1 and keeps text crisp.
         SDL_SetTextureColorMod(texture.sdl_, t.r, t.g, t.b);
         SDL_SetTextureAlphaMod(texture.sdl_, t.a);
+        if (unblendOpaque_)
+            SDL_SetTextureBlendMode(texture.sdl_, texture.opaque_ && t.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         const SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
                          static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
-        if (drawPrepared(texture, {s.x, s.y, s.w, s.h}, destination, t, flip)) {
-            ++stats_.drawCalls;
-            return;
-        }
+        if (drawPrepared(texture, {s.x, s.y, s.w, s.h}, destination, t, flip)) return;
         const SDL_FRect d{destination.x, destination.y, destination.w, destination.h};
         int flags = SDL_FLIP_NONE;
         if (flip == Flip::Horizontal || flip == Flip::Both) flags |= SDL_FLIP_HORIZONTAL;
@@ -315,13 +373,14 @@ void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>
             log_.warnOnce("render.copy", fmt::format("cannot draw an image: {}", SDL_GetError()));
             return;
         }
-        ++stats_.drawCalls;
+        countDraw(texture.sdl_);
         return;
     }
 
     // Rotated quads are geometry, tinted through the vertex colour.
     SDL_SetTextureColorMod(texture.sdl_, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture.sdl_, 255);
+    SDL_SetTextureBlendMode(texture.sdl_, SDL_BLENDMODE_BLEND);
     const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
     float u0 = src.x / tw, u1 = (src.x + src.w) / tw, v0 = src.y / th, v1 = (src.y + src.h) / th;
     if (flip == Flip::Horizontal || flip == Flip::Both) std::swap(u0, u1);
@@ -340,7 +399,7 @@ void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>
         vertex(turn(-hw, hh), color, {u0, v1}),
     };
     const std::array<int, 6> indices{0, 1, 2, 0, 2, 3};
-    drawGeometry(texture.sdl_, vertices.data(), 4, indices.data(), 6);
+    drawGeometry(&texture, vertices.data(), 4, indices.data(), 6, true);
 }
 
 bool RenderDevice::drawPrepared(const Texture& texture, PixelArea area, Rect destination, Rgba8 tint, Flip flip) {
@@ -356,6 +415,8 @@ bool RenderDevice::drawPrepared(const Texture& texture, PixelArea area, Rect des
     const SDL_Rect d{at->x, at->y, at->w, at->h};
     if (SDL_RenderCopy(renderer_, copy->sdl_, nullptr, &d) != 0)
         log_.warnOnce("render.copy", fmt::format("cannot draw an image: {}", SDL_GetError()));
+    else
+        countDraw(copy->sdl_);
     return true;
 }
 
@@ -399,6 +460,7 @@ void RenderDevice::drawTextureFill(const Texture& texture, Rect destination, flo
     if (!usable(texture)) return;
     SDL_SetTextureColorMod(texture.sdl_, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture.sdl_, 255);
+    SDL_SetTextureBlendMode(texture.sdl_, SDL_BLENDMODE_BLEND);
 
     const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
     const auto uvOf = [&](Vec2 p) {
@@ -410,11 +472,16 @@ void RenderDevice::drawTextureFill(const Texture& texture, Rect destination, flo
     for (const Vec2 p : radialFillFan(destination, fillAmount)) vertices.push_back(vertex(p, color, uvOf(p)));
     std::vector<int> indices;
     for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
-    drawGeometry(texture.sdl_, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+    drawGeometry(&texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                  static_cast<int>(indices.size()));
 }
 
 void RenderDevice::setClip(const std::optional<Rect>& clip) {
+    if (drawList_ && clip != clip_) {
+        DrawList::Call call{DrawList::Kind::Clip};
+        call.rect = clip.value_or(Rect{});
+        drawList_->add(std::move(call));
+    }
     clip_ = clip;
     if (!clip) {
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -442,6 +509,7 @@ std::shared_ptr<Texture> RenderDevice::textTexture(const std::shared_ptr<Font>& 
     }
     // Text is drawn 1:1 at whole pixels; nearest keeps every glyph edge as SDL_ttf made it.
     SDL_SetTextureScaleMode(texture->sdl_, SDL_ScaleModeNearest);
+    if (drawList_) drawList_->nearest(*texture);
     textCache_.insert(font, pixelSize, utf8, texture, outline);
     return texture;
 }
@@ -500,9 +568,31 @@ Vec2 RenderDevice::measureText(const std::shared_ptr<Font>& font, std::string_vi
 
 void RenderDevice::present() {
     checkThread();
+    // What a window shows after present is not defined: the frame's picture is read now.
+    if (drawList_) drawList_->picture = readPixels();
     SDL_RenderPresent(renderer_);
     stats_.lastFrameDrawCalls = stats_.drawCalls;
+    stats_.lastFrameTextureChanges = stats_.textureChanges;
+    ++stats_.presents;
+    stats_.presentedDrawCalls += stats_.drawCalls;
+    stats_.presentedTextureChanges += stats_.textureChanges;
     stats_.drawCalls = 0;
+    stats_.textureChanges = 0;
+}
+
+void RenderDevice::recordDrawList() {
+    if (!drawList_) drawList_ = std::make_unique<DrawList>();
+}
+
+std::string RenderDevice::writeDrawList(const std::string& folder) {
+    if (!drawList_) return "no draw list was recorded";
+    // Offscreen, nothing is presented: the picture is the output as it stands.
+    if (offscreen()) drawList_->picture = readPixels();
+    const double frames = static_cast<double>(std::max<std::int64_t>(stats_.presents, 1));
+    return drawList_->write(
+        folder, fmt::format("frames = {}, drawCallsPerFrame = {:.2f}, textureChangesPerFrame = {:.2f}", stats_.presents,
+                            static_cast<double>(stats_.presentedDrawCalls) / frames,
+                            static_cast<double>(stats_.presentedTextureChanges) / frames));
 }
 
 Image RenderDevice::readPixels() {

@@ -22,6 +22,7 @@
 
 #include "core/math/vec.h"
 #include "core/render/flip.h"
+#include "core/render/draw_list.h"
 #include "core/render/image.h"
 #include "core/render/png_file.h"
 #include "core/render/prepared_copies.h"
@@ -62,6 +63,13 @@ struct TextOutline {
 struct RenderStats {
     int drawCalls = 0;           // since the last present
     int lastFrameDrawCalls = 0;  // between the last two presents
+    // Draw calls whose texture is not the one of the call before (a shape's
+    // is none; the first call of a frame counts): what a GPU would rebind.
+    int textureChanges = 0;           // since the last present
+    int lastFrameTextureChanges = 0;  // between the last two presents
+    std::int64_t presents = 0;        // frames presented since the device was made
+    std::int64_t presentedDrawCalls = 0;       // draw calls of those frames
+    std::int64_t presentedTextureChanges = 0;  // texture changes of those frames
     int textRenders = 0;         // texts rendered by SDL_ttf (cache misses) since the device was made
     std::size_t textCacheEntries = 0;
     int copiesPrepared = 0;      // software renderer only: rescaled or mirrored pictures made since the device was made
@@ -148,6 +156,13 @@ public:
     PngSaveResult savePng(const std::string& path);
 
     RenderStats stats() const;
+
+    // From now on, notes every drawing call and keeps a copy of every
+    // picture uploaded (draw_list.h): call it before anything is drawn.
+    void recordDrawList();
+    // The frames drawn (draw_list.h) written into `folder`, with the
+    // run's average draw calls and texture changes a frame; an error, or empty.
+    std::string writeDrawList(const std::string& folder);
     // Where the device reports what it could not draw; also for what is drawn through it.
     Log& log() const { return log_; }
 
@@ -161,8 +176,10 @@ private:
     std::shared_ptr<Texture> upload(const Image& image);
     std::shared_ptr<Texture> adopt(SDL_Texture* sdl, int width, int height);
     bool usable(const Texture& texture);
-    void drawGeometry(SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
-                      int indexCount);
+    // `picture` null draws untextured; `noted`: the caller put the call in the draw list itself.
+    void drawGeometry(const Texture* picture, const SDL_Vertex* vertices, int vertexCount, const int* indices,
+                      int indexCount, bool noted = false);
+    void countDraw(const SDL_Texture* texture);
     void setDrawColor(Color color);
     std::shared_ptr<Texture> textTexture(const std::shared_ptr<Font>& font, std::string_view utf8, int pixelSize,
                                          int outline = 0);
@@ -183,9 +200,13 @@ private:
     std::size_t prunedAt_ = 16;
     TextCache textCache_;
     bool softwareRenderer_ = false;
+    bool unblendOpaque_ = false;  // a GPU renderer: opaque pictures are copied, not blended
     std::uint64_t frame_ = 0;  // counted by clear(), which starts every frame
     PreparedCopies prepared_;
     RenderStats stats_;
+    const SDL_Texture* lastTexture_ = nullptr;
+    bool lastTextureKnown_ = false;  // false at the start of a frame
+    std::unique_ptr<DrawList> drawList_;
 };
 
 }  // namespace core

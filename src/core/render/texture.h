@@ -41,6 +41,9 @@ private:
     int width_;
     int height_;
     const RenderDevice* owner_;
+    // Every texel fully opaque: drawn untinted in alpha, it may replace what
+    // is beneath instead of blending with it (the same pixels, less work).
+    bool opaque_ = false;
 };
 
 }  // namespace core
