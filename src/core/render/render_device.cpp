@@ -192,6 +192,38 @@ std::shared_ptr<Texture> RenderDevice::upload(const Image& image) {
     bool opaque = true;
     for (std::size_t i = 3; i < bytes.size() && opaque; i += 4) opaque = bytes[i] == 255;
     texture->opaque_ = opaque;
+    texture->visibleKnown_ = true;
+    if (opaque) {
+        texture->visibleW_ = image.width();
+        texture->visibleH_ = image.height();
+    } else {
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4;
+        for (int y = 0; y < image.height(); ++y) {
+            const std::uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * rowBytes;
+            int first = -1, last = -1;
+            for (int x = 0; x < image.width(); ++x)
+                if (row[static_cast<std::size_t>(x) * 4 + 3] != 0) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            if (first < 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, first);
+            right = std::max(right, last);
+        }
+        if (bottom >= 0) {
+            left = std::max(0, left - 1);
+            top = std::max(0, top - 1);
+            right = std::min(image.width() - 1, right + 1);
+            bottom = std::min(image.height() - 1, bottom + 1);
+            texture->visibleX_ = left;
+            texture->visibleY_ = top;
+            texture->visibleW_ = right - left + 1;
+            texture->visibleH_ = bottom - top + 1;
+        }
+    }
     if (drawList_) drawList_->uploaded(texture, image, false);
     return texture;
 }
@@ -338,6 +370,23 @@ void RenderDevice::drawLine(Vec2 from, Vec2 to, Color color, float thickness) {
     fillPolygon(quad, color);
 }
 
+bool RenderDevice::cutToVisible(const Rect& visible, Rect& source, Rect& destination) {
+    if (visible.w <= 0 || visible.h <= 0 || source.w <= 0 || source.h <= 0) return false;
+    const float left = std::max(source.x, visible.x);
+    const float top = std::max(source.y, visible.y);
+    const float right = std::min(source.x + source.w, visible.x + visible.w);
+    const float bottom = std::min(source.y + source.h, visible.y + visible.h);
+    if (right <= left || bottom <= top) return false;
+    if (left == source.x && top == source.y && right == source.x + source.w && bottom == source.y + source.h)
+        return true;
+    const float perTexelX = destination.w / source.w;
+    const float perTexelY = destination.h / source.h;
+    destination = Rect{destination.x + (left - source.x) * perTexelX, destination.y + (top - source.y) * perTexelY,
+                       (right - left) * perTexelX, (bottom - top) * perTexelY};
+    source = Rect{left, top, right - left, bottom - top};
+    return true;
+}
+
 void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>& source, Rect destination,
                                float rotationDegrees, Color tint, Flip flip) {
     checkThread();
@@ -365,11 +414,23 @@ void RenderDevice::drawTexture(const Texture& texture, const std::optional<Rect>
         const SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
                          static_cast<int>(std::lround(src.w)), static_cast<int>(std::lround(src.h))};
         if (drawPrepared(texture, {s.x, s.y, s.w, s.h}, destination, t, flip)) return;
-        const SDL_FRect d{destination.x, destination.y, destination.w, destination.h};
+        SDL_FRect d{destination.x, destination.y, destination.w, destination.h};
+        SDL_Rect cut = s;
+        if (unblendOpaque_ && flip == Flip::None && texture.visibleKnown_) {
+            Rect part{static_cast<float>(s.x), static_cast<float>(s.y), static_cast<float>(s.w), static_cast<float>(s.h)};
+            Rect onScreen = destination;
+            if (!cutToVisible({static_cast<float>(texture.visibleX_), static_cast<float>(texture.visibleY_),
+                               static_cast<float>(texture.visibleW_), static_cast<float>(texture.visibleH_)},
+                              part, onScreen))
+                return;  // nothing of it shows
+            cut = SDL_Rect{static_cast<int>(part.x), static_cast<int>(part.y), static_cast<int>(part.w),
+                           static_cast<int>(part.h)};
+            d = SDL_FRect{onScreen.x, onScreen.y, onScreen.w, onScreen.h};
+        }
         int flags = SDL_FLIP_NONE;
         if (flip == Flip::Horizontal || flip == Flip::Both) flags |= SDL_FLIP_HORIZONTAL;
         if (flip == Flip::Vertical || flip == Flip::Both) flags |= SDL_FLIP_VERTICAL;
-        if (SDL_RenderCopyExF(renderer_, texture.sdl_, &s, &d, 0, nullptr, static_cast<SDL_RendererFlip>(flags)) != 0) {
+        if (SDL_RenderCopyExF(renderer_, texture.sdl_, &cut, &d, 0, nullptr, static_cast<SDL_RendererFlip>(flags)) != 0) {
             log_.warnOnce("render.copy", fmt::format("cannot draw an image: {}", SDL_GetError()));
             return;
         }

@@ -166,6 +166,15 @@ public:
     // Where the device reports what it could not draw; also for what is drawn through it.
     Log& log() const { return log_; }
 
+    // Narrows an unmirrored copy of `source` onto `destination` to the part
+    // `visible` of the texture (the texels not wholly transparent; texel
+    // rectangles in whole numbers), moving
+    // the destination's edges in the same proportion; false when nothing of
+    // the copy would show. A GPU renderer draws only that part of a picture:
+    // a hill layer is two-thirds empty sky, and every fragment of it costs a
+    // phone's fill rate.
+    static bool cutToVisible(const Rect& visible, Rect& source, Rect& destination);
+
 private:
     // Checked where invariants are: drawing from another thread would race SDL's renderer.
     void checkThread() const { PL_ASSERT(owner_.here(), "a render device is used from the thread that made it"); }

@@ -44,6 +44,13 @@ private:
     // Every texel fully opaque: drawn untinted in alpha, it may replace what
     // is beneath instead of blending with it (the same pixels, less work).
     bool opaque_ = false;
+    // The part of the texture that is not wholly transparent, with one texel
+    // of margin for linear filtering; empty when every texel is. A GPU
+    // renderer draws only this part of a copy: a hill layer is two-thirds
+    // empty sky, and each fragment of it costs a phone's fill rate. Known
+    // only for pictures the device was given as pixels (text is not cut).
+    bool visibleKnown_ = false;
+    int visibleX_ = 0, visibleY_ = 0, visibleW_ = 0, visibleH_ = 0;
 };
 
 }  // namespace core

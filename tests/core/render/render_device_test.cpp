@@ -509,3 +509,47 @@ TEST(RenderDeviceWindow, OpensFollowsResizeAndSaysOnceWhenDrawingInSoftware) {
 
 }  // namespace
 }  // namespace core
+
+namespace core {
+namespace {
+
+// A GPU renderer draws only the part of a picture that is not wholly
+// transparent: the copy's source and its place on screen shrink together,
+// so what shows stays where it was and at its size.
+TEST(RenderDeviceCut, ACopyShrinksToTheVisiblePartInProportion) {
+    struct Case {
+        const char* what;
+        Rect visible, source, destination;
+        bool shows;
+        Rect source2, destination2;
+    };
+    const Case cases[] = {
+        {"the visible part holds the whole copy: unchanged", {0, 0, 64, 32}, {8, 4, 16, 8}, {100, 50, 32, 16}, true,
+         {8, 4, 16, 8}, {100, 50, 32, 16}},
+        {"a band of sky above and below, drawn at twice its size", {0, 10, 64, 12}, {0, 0, 64, 32},
+         {0, 0, 128, 64}, true, {0, 10, 64, 12}, {0, 20, 128, 24}},
+        {"cut on every side, at half its size", {16, 8, 32, 16}, {0, 0, 64, 32}, {10, 20, 32, 16}, true,
+         {16, 8, 32, 16}, {18, 24, 16, 8}},
+        {"a sub-picture partly outside the visible part", {0, 10, 64, 12}, {32, 0, 32, 16}, {0, 0, 32, 16}, true,
+         {32, 10, 32, 6}, {0, 10, 32, 6}},
+        {"a sub-picture wholly in the empty sky", {0, 10, 64, 12}, {0, 0, 64, 8}, {0, 0, 64, 8}, false, {}, {}},
+        {"a picture that is transparent everywhere", {0, 0, 0, 0}, {0, 0, 64, 32}, {0, 0, 64, 32}, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rect source = c.source, destination = c.destination;
+        ASSERT_EQ(RenderDevice::cutToVisible(c.visible, source, destination), c.shows);
+        if (!c.shows) continue;
+        EXPECT_FLOAT_EQ(source.x, c.source2.x);
+        EXPECT_FLOAT_EQ(source.y, c.source2.y);
+        EXPECT_FLOAT_EQ(source.w, c.source2.w);
+        EXPECT_FLOAT_EQ(source.h, c.source2.h);
+        EXPECT_FLOAT_EQ(destination.x, c.destination2.x);
+        EXPECT_FLOAT_EQ(destination.y, c.destination2.y);
+        EXPECT_FLOAT_EQ(destination.w, c.destination2.w);
+        EXPECT_FLOAT_EQ(destination.h, c.destination2.h);
+    }
+}
+
+}  // namespace
+}  // namespace core
