@@ -174,8 +174,16 @@ def window(args):
     run_timed(game + [kept])  # the existing store, made once
     walls = {k: [] for k in commands}
     peaks = {k: [] for k in commands}
-    for _ in range(args.window_runs):
-        for label, cmd in commands.items():
+    # The order turns by one each round: a window start that comes right
+    # after another one pays a few ms more wall time, so no program may
+    # always follow the same one. Each start waits a moment for the X server
+    # to settle from the last.
+    labels = list(commands)
+    for round_ in range(args.window_runs):
+        shift = round_ % len(labels)
+        for label in labels[shift:] + labels[:shift]:
+            cmd = commands[label]
+            time.sleep(0.1)
             for suffix in ("", "-wal", "-shm"):
                 if os.path.exists(fresh + suffix):
                     os.remove(fresh + suffix)
