@@ -189,13 +189,13 @@ for skill in ("1", "0.7"):
 kernel = load("kernel")
 v = kernel["BM_DirectVirtualCall"]
 ns_v = us(v) * 1000
-cases = [("BM_MessageDispatch", "the same message again, 3 components, 1 answers (hit)")] + [
+cases = [("BM_MessageDispatch", "the same message again, 3 components, 1 answers")] + [
     (f"BM_Dispatch/{k}", t) for k, t in (
-        ("SameMessageManyOps", "the same message again to a type with 19 operations (hit)"),
-        ("TwoMessagesInTurn", "two messages in turn on one object (miss)"),
+        ("SameMessageManyOps", "the same message again to a type with 19 operations"),
+        ("TwoMessagesInTurn", "two messages in turn on one object"),
         ("LongName", "a 28-byte name, the same again"),
-        ("LongNameInTurn", "a 28-byte name and a short one in turn (miss)"),
-        ("ManyObjectsInTurn", "two messages in turn over 64 objects (miss)"),
+        ("LongNameInTurn", "a 28-byte name and a short one in turn"),
+        ("ManyObjectsInTurn", "two messages in turn over 64 objects"),
         ("LongNameFromData", "a 28-byte name and a short one in turn, both as text read from data (hashed at each send)"))]
 for key, text in cases:
     d = kernel[key]
