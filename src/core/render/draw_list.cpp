@@ -106,7 +106,7 @@ std::string DrawList::write(const std::string& folder, const std::string& stats)
             if (c.texture) used.insert(c.texture);
 
     // A frame a function of its own: Lua holds at most 65,536 constants a function.
-    std::string text = "-- Each frame's drawing calls, in order (written by pillarleap --draw-list).\nlocal list = {frames = {}}\n";
+    std::string text = "-- Each frame's drawing calls, in order (written by the game's --draw-list).\nlocal list = {frames = {}}\n";
     if (!stats.empty()) text += "list.stats = {" + stats + "}\n";
     text += "list.textures = {\n";
     for (const int id : used) {
