@@ -48,13 +48,7 @@ const Image& Sprite::image() const {
         // Asked again for pixels let go after upload: the file decoded before
         // did so, and would again (short of memory: then it says so).
         std::lock_guard lock(decoding_);
-        try {
-            PngLoadResult r = core::decodePng(pending_, pendingLabel_);
-            if (r.ok()) image_ = std::move(r.image);
-            else decodeError_ = std::move(r.error);
-        } catch (const std::bad_alloc&) {
-            decodeError_ = pendingLabel_ + ": cannot be decoded: out of memory";
-        }
+        decodeFile();
         released_ = false;
     }
     return image_;
@@ -62,9 +56,7 @@ const Image& Sprite::image() const {
 
 bool Sprite::holdsPixels() const { return !waitsForDecode() && !released_ && !image_.empty(); }
 
-void Sprite::decodeNow() const {
-    std::lock_guard lock(decoding_);
-    if (!pendingDecode_.load(std::memory_order_relaxed)) return;  // another thread has just done it
+void Sprite::decodeFile() const {
     // Whatever goes wrong stays here, on the thread that decodes (a helper
     // thread's exception would end the game): the sprite is then one that
     // cannot be decoded, and says why when it is drawn.
@@ -77,6 +69,12 @@ void Sprite::decodeNow() const {
     } catch (const std::exception& e) {
         decodeError_ = pendingLabel_ + ": cannot be decoded: " + e.what();
     }
+}
+
+void Sprite::decodeNow() const {
+    std::lock_guard lock(decoding_);
+    if (!pendingDecode_.load(std::memory_order_relaxed)) return;  // another thread has just done it
+    decodeFile();
     // The file stays for decoding again once the pixels are let go after upload.
     if (!decodeError_.empty()) std::string().swap(pending_);
     pendingDecode_.store(false, std::memory_order_release);

@@ -88,6 +88,8 @@ public:
 private:
     friend class SpriteDecoder;
     void decodeNow() const;
+    // Decodes pending_ into image_ (or decodeError_), under decoding_.
+    void decodeFile() const;
 
     std::string name_;
     mutable Image image_;
